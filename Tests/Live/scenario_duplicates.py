@@ -55,7 +55,7 @@ def scenario():
             "They are compared again, and one copy always stays. Empty the Trash to free the space.")
         s.check(here is not None and here.role == "push button" and here.name == "Cancel",
                 f"the question opens with the keyboard on Cancel, which keeps every copy: {here}")
-        listed = {n.name for n in program.find_all("label", within=sheet)}
+        listed = {n.name for n in program.find_all("text", within=sheet)}
         s.check({f"{folder}/{name}" for name in EXTRA} <= listed, f"the question lists the copies that go: {listed}")
         s.screenshot("question")
 

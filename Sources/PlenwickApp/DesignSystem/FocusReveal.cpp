@@ -15,6 +15,9 @@ namespace plenwick::FocusReveal {
 
 namespace {
 
+// The property that marks a unit revealed whole.
+constexpr const char* kWholeUnit = "plenwickRevealsWhole";
+
 // What shows the keyboard's place for `widget`: the outermost widget that hands it the keyboard
 // (a search field around its entry), and the part of it that wears the ring, in its coordinates.
 std::pair<QWidget*, QRect> place(QWidget* widget)
@@ -180,6 +183,11 @@ int scrolledTo(int value, int view, int start, int end, int margin)
     return value;
 }
 
+void revealWhole(QWidget* unit)
+{
+    unit->setProperty(kWholeUnit, true);
+}
+
 void reveal(QWidget* widget)
 {
     if (!widget)
@@ -187,13 +195,26 @@ void reveal(QWidget* widget)
     auto [from, rect] = place(widget);
     if (rect.isEmpty())
         return;
+    // The unit it stands in, shown whole in the innermost view where that is tall enough.
+    QWidget* unit = nullptr;
+    for (QWidget* up = from; up && !up->isWindow(); up = up->parentWidget())
+        if (up->property(kWholeUnit).toBool()) {
+            unit = up;
+            break;
+        }
     for (QWidget* up = from->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(up);
         QWidget* content = area ? area->widget() : nullptr;
         if (!content || !content->isAncestorOf(from))
             continue;
-        const QRect inContent(from->mapTo(content, rect.topLeft()), rect.size());
         QWidget* viewport = area->viewport();
+        if (unit && content->isAncestorOf(unit)) {
+            const QRect whole(from->mapFrom(unit, QPoint(0, 0)), unit->size());
+            if (whole.height() + 2 * kMargin <= viewport->height())
+                rect = rect.united(whole);
+            unit = nullptr;
+        }
+        const QRect inContent(from->mapTo(content, rect.topLeft()), rect.size());
         scroll(area->verticalScrollBar(), viewport->height(), inContent.top(), inContent.top() + inContent.height());
         scroll(area->horizontalScrollBar(), viewport->width(), inContent.left(), inContent.left() + inContent.width());
         // An area further out shows what this one shows of it.

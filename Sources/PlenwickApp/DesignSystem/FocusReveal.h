@@ -27,8 +27,13 @@ inline constexpr int kMargin = 8;
 int scrolledTo(int value, int view, int start, int end, int margin);
 
 // Scrolls every scroll area `widget` stands in so that it (its outermost holder that hands it the
-// keyboard, or a painted list's keyboard row) shows.
+// keyboard, or a painted list's keyboard row) shows; within a unit marked by revealWhole(), all
+// of the unit, where it fits the view.
 void reveal(QWidget* widget);
+// What takes the keyboard inside `unit` shows with all of `unit` wherever the view is tall enough
+// for it: a row whose controls stand beside a text that runs onto several lines, whose check box
+// alone in view would leave the text it ticks below the window's edge.
+void revealWhole(QWidget* unit);
 // Reveals `widget` now and once more after the layouts it may have set off have run, while it
 // still holds the keyboard.
 void revealSoon(QWidget* widget);

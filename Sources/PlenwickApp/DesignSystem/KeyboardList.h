@@ -14,7 +14,14 @@
 // A reader meets a list, named by setAccessibleName(), with a list item per row named and
 // described as the row was added; the row with the keyboard reads as focused and is told as the
 // keyboard moves, so a reader hears which one it is on. The rows' own widgets stay readable
-// inside their items. GUI thread only.
+// inside their items.
+//
+// A long list (a confirmation of thousands of findings, a question listing thousands of copies)
+// is given its rows by setRows() instead: past a hundred rows, each row's widget is made only while
+// the row is in or near the view of its scroll area, or holds the keyboard, and measured then; the
+// others are estimated, and measured as they come near, the view held where it stood. The keys walk every
+// row all the same, and a reader is told each row the keyboard reaches; the list's items are the
+// rows made. GUI thread only.
 //
 //     auto* list = new KeyboardList;
 //     list->setAccessibleName(text("What goes"));
@@ -28,6 +35,8 @@
 #include <QList>
 #include <QMargins>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,7 +50,35 @@ public:
     // The corner radius of the ring a row wears.
     static constexpr qreal kRingRadius = 6;
 
+    // Rows are made this far beyond the view too, so that a small scroll finds them in place.
+    static constexpr int kOverscan = 240;
+    // A list given this many rows or fewer by setRows() makes them all.
+    static constexpr int kAllMade = 100;
+
     explicit KeyboardList(QWidget* parent = nullptr);
+    ~KeyboardList() override;
+
+    // What a row reads as to a reader, and what Ctrl+C copies from it (none: nothing).
+    struct Reading {
+        QString name;
+        QString description;
+        QString copy;
+    };
+    // The rows of a long list, made as they come near the view.
+    struct Rows {
+        int count = 0;
+        // What row `index` holds, made when it comes near the view (the list takes it, and
+        // deletes it once it is far from the view and has not the keyboard).
+        std::function<QWidget*(int index)> make;
+        std::function<Reading(int index)> reading;
+        // The height of what row `index` holds, `width` wide, before it is made: cheap, for
+        // every row out of view.
+        std::function<int(int index, int width)> estimate;
+    };
+    // Shows `rows`, in a list that has none added.
+    void setRows(Rows rows);
+    // How many rows have their widget now.
+    int madeRowCount() const;
 
     // Adds `content` as the last row (the list takes it), read as `name` with `description`;
     // `copy` is what Ctrl+C copies from it (none: nothing). Returns the row's index.
@@ -61,8 +98,9 @@ public:
     // Room around what each row holds, inside the row (clear of a ring along its inside).
     void setRowMargins(const QMargins& margins);
 
-    int rowCount() const { return int(m_rows.size()); }
-    // The row widget at `index` (holding what was added), or nullptr.
+    int rowCount() const;
+    // The row widget at `index` (holding what was added), or nullptr (in a long list: while it is
+    // not made).
     QWidget* row(int index) const;
     // The index of the row holding `content` (the row itself, or anything in it), or -1.
     int indexOf(const QWidget* content) const;
@@ -84,14 +122,33 @@ public:
     static std::optional<Move> move(int key, int from, const QList<std::pair<int, int>>& spans, int viewTop,
                                     int viewHeight);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     friend class KeyboardListRow;
+    struct Lazy;
     void rowFocused(QWidget* row);
     bool rowKey(QWidget* row, QKeyEvent* event);
     void reveal(QWidget* row, std::optional<int> viewTop = std::nullopt);
     void refreshStops();
+    // A long list: its geometry at `width`, its rows made and placed where the view needs them.
+    struct Geometry;
+    Geometry& geometryAt(int width) const;
+    int totalAt(int width) const;
+    QWidget* makeRow(int index);
+    int measuredHeight(QWidget* row, int width) const;
+    void placeRows();
 
+    // The rows added, laid out one under another; none in a long list, which places its rows.
     QVBoxLayout* m_layout;
+    int m_spacing = 0;
+    std::unique_ptr<Lazy> m_lazy;
     QList<QWidget*> m_rows;
     int m_current = 0;
     FocusRing::Placement m_ringPlacement = FocusRing::Placement::within;

@@ -81,7 +81,13 @@ void PaintedList::revealRow(int row)
 
 QRect PaintedList::viewedRect(int overscan) const
 {
-    if (!m_scrollArea || ViewEnvironment::isSnapshotting(this))
+    if (ViewEnvironment::isSnapshotting(this))
+        return rect();
+    // Laid out before it is shown (a report's list made while the last one still shows), it is
+    // not yet where it will stand: nothing of it is seen, and it has not found its scroll area.
+    if (!isVisible())
+        return {};
+    if (!m_scrollArea)
         return rect();
     QWidget* viewport = m_scrollArea->viewport();
     const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());

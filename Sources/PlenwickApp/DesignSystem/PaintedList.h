@@ -87,7 +87,7 @@ public:
     // Scrolls the screen's scroll area so that row `row` shows.
     void revealRow(int row);
     // The part of this list the user can see in the screen's scroll area, `overscan` more above
-    // and below; all of it outside a scroll area, before it is first shown, or in a picture.
+    // and below; all of it outside a scroll area or in a picture, none while it is hidden.
     QRect viewedRect(int overscan = 0) const;
 
     int accessibleRowCount() const final { return rowCount(); }

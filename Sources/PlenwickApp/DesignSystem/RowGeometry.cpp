@@ -1,6 +1,9 @@
 #include "DesignSystem/RowGeometry.h"
 
+#include "DesignSystem/ViewEnvironment.h"
+
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace plenwick::RowGeometry {
@@ -28,6 +31,28 @@ void reveal(QWidget* widget, const QRect& rect, int margin)
         return;
     const QPoint centre = widget->mapTo(area->widget(), rect.center());
     area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + margin);
+}
+
+std::optional<int> viewTop(const QWidget* widget)
+{
+    QScrollArea* area = enclosingScrollArea(widget);
+    if (!area || !widget->isVisible() || ViewEnvironment::isSnapshotting(widget))
+        return std::nullopt;
+    return widget->mapFrom(area->viewport(), QPoint(0, 0)).y();
+}
+
+bool scrollViewTopTo(QWidget* widget, int top)
+{
+    const std::optional<int> now = viewTop(widget);
+    if (!now)
+        return false;
+    if (*now == top)
+        return true;
+    QScrollBar* bar = enclosingScrollArea(widget)->verticalScrollBar();
+    if (bar->isSliderDown())
+        return true;
+    bar->setValue(bar->value() + top - *now);
+    return viewTop(widget) == top;
 }
 
 } // namespace plenwick::RowGeometry

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <optional>
 
 class QScrollArea;
 class QWidget;
@@ -18,5 +19,12 @@ qsizetype rowAt(const QList<int>& tops, int y);
 QScrollArea* enclosingScrollArea(const QWidget* widget);
 // Scrolls that area so that `rect` (in `widget`'s coordinates) comes into view, with a margin.
 void reveal(QWidget* widget, const QRect& rect, int margin = 8);
+// The top of that area's view in `widget`'s coordinates; none outside a scroll area, while
+// hidden or while drawn for a picture (which shows all of it).
+std::optional<int> viewTop(const QWidget* widget);
+// Scrolls that area so that its view's top stands at `top` in `widget`'s coordinates, as far as
+// the area's range lets it now; true when it stands there. A thumb the pointer holds is left
+// where it is: there the user says where the view is.
+bool scrollViewTopTo(QWidget* widget, int top);
 
 } // namespace plenwick::RowGeometry

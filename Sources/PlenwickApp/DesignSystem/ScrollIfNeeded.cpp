@@ -5,6 +5,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -36,6 +37,14 @@ protected:
     {
         QScrollArea::resizeEvent(event);
         dropNeedlessBar();
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        // Content without a layout of its own (a long list that places its rows) asks for a new
+        // height through the viewport: the container's height follows it as it follows a layout.
+        if (event->type() == QEvent::LayoutRequest && parentWidget())
+            parentWidget()->updateGeometry();
+        return QScrollArea::viewportEvent(event);
     }
 
 private:
@@ -176,6 +185,11 @@ QSize ScrollIfNeeded::sizeHint() const
 
 bool ScrollIfNeeded::event(QEvent* event)
 {
+    // Content whose height follows its width is as tall as it needs at the width this now has:
+    // what stands around asks again.
+    if (event->type() == QEvent::Resize && m_content->hasHeightForWidth()
+        && static_cast<QResizeEvent*>(event)->oldSize().width() != width())
+        updateGeometry();
     if (event->type() == EnvironmentChangeEvent::eventType()) {
         if (ViewEnvironment::isSnapshotting(this) != !m_area)
             arrange();

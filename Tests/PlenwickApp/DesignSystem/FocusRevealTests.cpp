@@ -237,5 +237,46 @@ TEST_F(FocusReveals, TheWindowComingBackShowsTheControlALayoutMovedMeanwhile)
     EXPECT_EQ(bar()->value(), scrolled);
 }
 
+// A control inside a unit that reads together (a check box beside the path it ticks) shows with
+// the whole unit where the view is tall enough for it; in a unit taller than the view, the control
+// shows as any other.
+TEST_F(FocusReveals, AControlShowsWithTheWholeUnitItStandsIn)
+{
+    struct Case {
+        const char* name;
+        int unitHeight;
+        bool whole;
+    };
+    for (const Case c : {Case{"a unit the view holds", 150, true}, Case{"a unit taller than the view", 400, false}}) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        auto* column = new QVBoxLayout(&window());
+        field = new QLineEdit;
+        column->addWidget(field);
+        auto* content = new QWidget;
+        inside = new QVBoxLayout(content);
+        inside->addSpacing(300);
+        auto* unit = new QWidget;
+        unit->setFixedHeight(c.unitHeight);
+        FocusReveal::revealWhole(unit);
+        low = new AccentButton(QStringLiteral("Keep this copy"), {}, unit);
+        low->move(0, 10);
+        inside->addWidget(unit);
+        inside->addSpacing(300);
+        page = new ScrollIfNeeded(content, 200);
+        column->addWidget(page);
+        showActive();
+        // The button stands in view near the view's foot, the rest of its unit below it.
+        bar()->setValue(unit->y() + 10 + low->height() + 12 - 200);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(wholly(low));
+        low->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wholly(low));
+        EXPECT_EQ(wholly(unit), c.whole) << "the unit stands at " << inView(unit).first << " to "
+                                         << inView(unit).second;
+    }
+}
+
 } // namespace
 } // namespace plenwick

@@ -94,6 +94,26 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
+    // The same with `count` rows given by Rows, each `height` high once made, estimated at
+    // `estimate` before.
+    void makeLong(int count, int height, int estimate)
+    {
+        make({});
+        KeyboardList::Rows rows;
+        rows.count = count;
+        rows.make = [height](int) {
+            auto* content = new QWidget;
+            content->setFixedHeight(height);
+            return content;
+        };
+        rows.reading = [](int index) {
+            return KeyboardList::Reading{QStringLiteral("Row %1").arg(index), QString(),
+                                         QStringLiteral("/path/%1").arg(index)};
+        };
+        rows.estimate = [estimate](int, int) { return estimate; };
+        list->setRows(std::move(rows));
+        QTest::qWait(20);
+    }
     // The part of row `index` the view shows, in the row's own coordinates.
     QRect shown(int index) const
     {
@@ -225,6 +245,62 @@ TEST_F(KeyboardLists, AClickOrAProgramPicksTheRowAndRowsComeAndGo)
     EXPECT_EQ(shown(3), list->row(3)->rect());
     key(Qt::Key_Backtab);
     EXPECT_EQ(focus(), list->row(3));
+}
+
+// A long list makes only the rows near its view, measures each as it comes and walks them all:
+// the row reached is made, in view, ringed and told; rows far from the view go; the rows above,
+// taller than estimated, move nothing the view shows as they are measured.
+TEST_F(KeyboardLists, ALongListMakesOnlyTheRowsNearTheViewAndWalksThemAll)
+{
+    makeLong(2000, 40, 25);
+    EXPECT_EQ(list->rowCount(), 2000);
+    EXPECT_LT(list->madeRowCount(), 20);
+    before->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), list->row(0));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), after) << "the other rows are no stops of their own";
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focus(), list->row(0));
+
+    struct Step {
+        int key;
+        int row;
+    };
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 1999},   {Qt::Key_Up, 1998}, {Qt::Key_PageUp, 1995},
+                          {Qt::Key_Home, 0}, {Qt::Key_PageDown, 2}, {Qt::Key_Down, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        key(step.key);
+        ASSERT_EQ(focus(), list->row(step.row));
+        EXPECT_EQ(list->currentRow(), step.row);
+        EXPECT_EQ(list->row(step.row)->height(), 40) << "measured as it came";
+        EXPECT_EQ(shown(step.row), list->row(step.row)->rect()) << "wholly in view";
+        EXPECT_NE(FocusRing::ringOf(list->row(step.row)), nullptr);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focus());
+        EXPECT_EQ(reader->role(), QAccessible::ListItem);
+        EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Row %1").arg(step.row));
+        EXPECT_TRUE(reader->state().focused);
+        EXPECT_LT(list->madeRowCount(), 24);
+    }
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/path/3"));
+    EXPECT_EQ(list->row(1500), nullptr) << "far from the view, unmade";
+
+    // From the end, up a step at a time over rows never measured: what the view shows stays put.
+    key(Qt::Key_End);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(1999), list->row(1999)->rect());
+    QScrollBar* bar = area->verticalScrollBar();
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        QWidget* shownRow = list->row(1999 - step);
+        ASSERT_NE(shownRow, nullptr);
+        const int y = shownRow->mapTo(area->viewport(), QPoint(0, 0)).y();
+        bar->setValue(bar->value() - 30);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownRow->mapTo(area->viewport(), QPoint(0, 0)).y(), y + 30);
+    }
 }
 
 } // namespace

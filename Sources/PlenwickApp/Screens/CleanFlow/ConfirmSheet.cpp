@@ -4,6 +4,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/KeyboardList.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -21,6 +22,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace plenwick {
 
@@ -44,12 +49,17 @@ private:
 
 using ScreenParts::wrapping;
 
+// The margins inside a group's header and a finding's row, left and right, top and bottom.
+constexpr QSize kHeaderInset(14, 9);
+constexpr QSize kItemInset(14, 8);
+
 QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
 {
     auto* row = new ListRow(!first);
     row->setObjectName(QStringLiteral("groupHeader.") + rawValue(group.module));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 9, 14, 9);
+    layout->setContentsMargins(kHeaderInset.width(), kHeaderInset.height(), kHeaderInset.width(),
+                               kHeaderInset.height());
     layout->setSpacing(9);
     layout->addWidget(new Dot(Palette::category(group.module), 7), 0, Qt::AlignVCenter);
     layout->addWidget(new StyledLabel(displayName(group.module), Type::body, Palette::primary), 0, Qt::AlignVCenter);
@@ -68,7 +78,7 @@ QWidget* itemRow(const CleanupItem& item, const QString& removal)
     auto* row = new ListRow(true);
     row->setObjectName(QStringLiteral("itemRow.") + item.id);
     auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(14, 8, 14, 8);
+    layout->setContentsMargins(kItemInset.width(), kItemInset.height(), kItemInset.width(), kItemInset.height());
     layout->setSpacing(4);
     // Nothing of what the user agrees to is cut: the title and the way it goes wrap in the
     // sheet's fixed width, whatever the language makes of them.
@@ -104,6 +114,73 @@ QWidget* guaranteeRow(const CleanFlowLogic::Guarantee& guarantee)
     return row;
 }
 
+// What a finding's row shows of how it goes: its command, or its paths one per line.
+QString removalText(const CleanupItem& item)
+{
+    return item.removal.isCommand() ? CleanupLogic::escapedForDisplay(item.removal.description())
+                                    : CleanupLogic::escapedLines(item.removal.affectedPaths());
+}
+
+// The list's rows: each group's header, then its findings, made as they come near the view.
+KeyboardList::Rows listRows(const QList<AppModel::ModuleSelection>& groups)
+{
+    struct Entry {
+        int group;
+        int item; // -1: the group's header
+    };
+    auto entries = std::make_shared<std::vector<Entry>>();
+    // The lengths of the lines each finding's removal shows, for its height before it is made.
+    auto lines = std::make_shared<std::vector<QList<qsizetype>>>();
+    for (int g = 0; g < groups.size(); ++g) {
+        entries->push_back({g, -1});
+        lines->push_back({});
+        for (int i = 0; i < groups[g].items.size(); ++i) {
+            entries->push_back({g, i});
+            const RemovalStrategy& removal = groups[g].items[i].removal;
+            QList<qsizetype> lengths;
+            if (removal.isCommand()) {
+                lengths.append(removal.description().size());
+            } else {
+                for (const QString& path : removal.affectedPaths())
+                    lengths.append(path.size());
+            }
+            lines->push_back(lengths);
+        }
+    }
+    const auto line = [](const TextStyle& style) { return int(std::ceil(Type::lineHeight(style))); };
+    const int headerHeight =
+        2 * kHeaderInset.height() + std::max({line(Type::body), line(Type::bodySmall), line(Type::numberM), 7});
+    const int itemFrame = 2 * kItemInset.height() + line(Type::label) + 4 + 4 + line(Type::bodySmall);
+    KeyboardList::Rows rows;
+    rows.count = int(entries->size());
+    rows.make = [groups, entries](int index) -> QWidget* {
+        const Entry entry = entries->at(size_t(index));
+        const AppModel::ModuleSelection& group = groups[entry.group];
+        if (entry.item < 0)
+            return groupHeader(group, entry.group == 0);
+        const CleanupItem& item = group.items[entry.item];
+        return itemRow(item, removalText(item));
+    };
+    rows.reading = [groups, entries](int index) {
+        const Entry entry = entries->at(size_t(index));
+        const AppModel::ModuleSelection& group = groups[entry.group];
+        const CleanFlowLogic::RowReading reading = entry.item < 0
+            ? CleanFlowLogic::groupReading(group)
+            : CleanFlowLogic::itemReading(group.items[entry.item], removalText(group.items[entry.item]));
+        return KeyboardList::Reading{reading.name, reading.description, reading.copy};
+    };
+    rows.estimate = [entries, lines, headerHeight, itemFrame](int index, int width) {
+        if (entries->at(size_t(index)).item < 0)
+            return headerHeight;
+        const int inner = std::max(1, width - 2 * kItemInset.width());
+        int paths = 0;
+        for (const qsizetype length : lines->at(size_t(index)))
+            paths += PathText::estimatedHeight(length, inner);
+        return itemFrame + std::max(paths, PathText::lineHeight());
+    };
+    return rows;
+}
+
 } // namespace
 
 ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent), m_model(model)
@@ -122,21 +199,12 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     addBlock(ScreenParts::column(6, {title, subtitle}));
 
     // 2. The list: one stop of the keyboard, walked row by row, so that a keyboard and a reader
-    // see everything that goes before they confirm.
+    // see everything that goes before they confirm. Only the rows near the view are made, so that
+    // thousands of findings open as quickly as a few.
     m_rows = new KeyboardList;
     m_rows->setObjectName(QStringLiteral("confirmRows"));
     m_rows->setAccessibleName(plenwick::text(QStringLiteral("What goes")));
-    for (int g = 0; g < groups.size(); ++g) {
-        const CleanFlowLogic::RowReading group = CleanFlowLogic::groupReading(groups[g]);
-        m_rows->addRow(groupHeader(groups[g], g == 0), group.name);
-        for (const CleanupItem& item : groups[g].items) {
-            const QString removal = item.removal.isCommand()
-                ? CleanupLogic::escapedForDisplay(item.removal.description())
-                : CleanupLogic::escapedLines(item.removal.affectedPaths());
-            const CleanFlowLogic::RowReading reading = CleanFlowLogic::itemReading(item, removal);
-            m_rows->addRow(itemRow(item, removal), reading.name, reading.description, reading.copy);
-        }
-    }
+    m_rows->setRows(listRows(groups));
     m_list = new ScrollIfNeeded(m_rows, kListMaxHeight);
     m_list->setObjectName(QStringLiteral("confirmList"));
     // The rows are the stop, and keep the one they walk to in view: the scroll area is none.

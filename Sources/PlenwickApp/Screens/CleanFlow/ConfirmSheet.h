@@ -15,7 +15,8 @@
 // The list is one stop of the keyboard (a KeyboardList named "What goes"): Tab reaches it from
 // Remove or Cancel, the arrows, Page Up and Down, Home and End walk and scroll it, and a reader
 // hears each group and finding the keyboard stops on (a finding with how it goes and its paths
-// or command, which Ctrl+C copies).
+// or command, which Ctrl+C copies). Its rows are made as they come near its view, so that
+// thousands of findings open as quickly as a few.
 //
 // Children by objectName: "ConfirmSheet", "confirmTitle", "confirmSubtitle", "confirmList"
 // (the ScrollIfNeeded) holding "confirmRows" (the KeyboardList) with "groupHeader.<module>" and

@@ -2,13 +2,14 @@
 
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
+#include "DesignSystem/FocusReveal.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "InterfaceText.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"
 
 #include <QAccessibleWidget>
@@ -92,13 +93,16 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
 {
     installAccessibleFactory<DuplicateFileRow, FileRowAccessible>();
     setObjectName(QStringLiteral("fileRow"));
+    // A check box or button that takes the keyboard shows with the path it acts on, however many
+    // lines that path runs onto.
+    FocusReveal::revealWhole(this);
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));
-    m_path = new SelectablePathText(QString(), Palette::primary, this);
+    m_path = new PathText(QString(), Palette::primary, this);
     m_path->setObjectName(QStringLiteral("filePath"));
     // The path takes the width the buttons leave, however long it is, and as many lines as it
     // needs there: two copies of a group differ only somewhere along their paths.
-    QSizePolicy pathPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QSizePolicy pathPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pathPolicy.setHeightForWidth(true);
     m_path->setSizePolicy(pathPolicy);
     m_path->setMinimumWidth(kPathMinimumWidth);
@@ -140,7 +144,7 @@ DuplicateFileRow::Measure DuplicateFileRow::measure()
     DuplicateFileRow probe(DuplicateFile{});
     Measure measure;
     measure.controlsHeight = std::max({probe.m_tick->sizeHint().height(), probe.m_keep->sizeHint().height(),
-                                       probe.m_reveal->sizeHint().height(), pathHeight(QString(), 1)});
+                                       probe.m_reveal->sizeHint().height(), PathText::lineHeight()});
     // Laid out wide, the path takes all the width but what stands beside it.
     constexpr int wide = 2000;
     probe.layout()->setGeometry(QRect(0, 0, wide, measure.controlsHeight));
@@ -148,23 +152,24 @@ DuplicateFileRow::Measure DuplicateFileRow::measure()
     return measure;
 }
 
+int DuplicateFileRow::pathWidth(const Measure& measure, int rowWidth)
+{
+    return std::max(kPathMinimumWidth, rowWidth - measure.besidePath);
+}
+
 int DuplicateFileRow::height(const Measure& measure, const QString& path, int rowWidth)
 {
-    return std::max(measure.controlsHeight,
-                    pathHeight(path, std::max(kPathMinimumWidth, rowWidth - measure.besidePath)));
+    return std::max(measure.controlsHeight, pathHeight(path, pathWidth(measure, rowWidth)));
+}
+
+int DuplicateFileRow::estimatedHeight(const Measure& measure, qsizetype pathLength, int rowWidth)
+{
+    return std::max(measure.controlsHeight, PathText::estimatedHeight(pathLength, pathWidth(measure, rowWidth)));
 }
 
 int DuplicateFileRow::pathHeight(const QString& path, int width)
 {
-    // Most paths fit on one line. One of plain ASCII that fits even at the font's widest advance
-    // needs no shaping at all (thousands of files are measured at every width the list gets).
-    static const qreal widest = Type::metrics(Type::path).maxWidth();
-    const int oneLine = int(std::ceil(Type::lineHeight(Type::path)));
-    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (path.isEmpty() || (ascii && path.size() * widest <= width))
-        return oneLine;
-    return std::max(oneLine,
-                    int(std::ceil(Type::measureWrapped(Type::path, path, width, Type::Wrap::anywhere).height)));
+    return PathText::heightFor(path, width);
 }
 
 QList<QWidget*> DuplicateFileRow::tabStops() const

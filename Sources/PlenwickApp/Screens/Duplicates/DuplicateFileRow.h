@@ -1,14 +1,15 @@
 #pragma once
 // One file of a duplicate group: a checkbox whose label is the file's path (selectable text in
-// the path style, wrapping onto as many lines as it needs, so that every copy reads whole and
-// two copies never read the same), the keep button ("Keep this copy", or "Keeping this copy" for
+// the path style, PathText, broken after a "/" onto as many lines as it needs, so that every copy
+// reads whole and two copies never read the same), the keep button ("Keep this copy", or "Keeping this copy" for
 // the group's keeper; accessible name "Keep <path>", described by what it shows) and "Reveal"
 // (accessible name "Reveal <path>"), the controls centred on the path's lines. A reader meets
 // the row as an item of its group's list, named by the path and described as "Keeping this copy"
 // when it is the keeper. The row shows what it is told (ticked, keeper, tickable, busy) and
 // reports the user's clicks; the screen owns the state. A tick redraws only this row.
 // DuplicateGroupList hands one row to another file as the user scrolls (bind()) and gives each
-// the height height() says, measured without a row. GUI thread only.
+// the height height() says, measured without a row by arithmetic over the path's characters, or
+// estimated from its length alone for the rows out of view (estimatedHeight()). GUI thread only.
 //
 // Children by objectName: "tickBox", "filePath", "keepButton", "revealButton".
 
@@ -20,7 +21,7 @@
 namespace plenwick {
 
 class AccentButton;
-class SelectablePathText;
+class PathText;
 
 // The row's checkbox: a 14-pixel rounded square, filled with the accent and a check mark when
 // on, outlined when off, faded while disabled.
@@ -52,10 +53,15 @@ public:
         int besidePath = 0;
     };
     static Measure measure();
+    // The width the path gets in a row `rowWidth` wide.
+    static int pathWidth(const Measure& measure, int rowWidth);
     // The height of a row `rowWidth` wide showing `path`: its controls', or its path's lines'
     // where they are taller.
     static int height(const Measure& measure, const QString& path, int rowWidth);
-    // The height of `path` wrapped into `width`, as the row shows it.
+    // The same estimated from the path's length: no lower than height() for a path of plain
+    // characters, exact for one that fits its line.
+    static int estimatedHeight(const Measure& measure, qsizetype pathLength, int rowWidth);
+    // The height of `path` broken into lines `width` wide, as the row shows it.
     static int pathHeight(const QString& path, int width);
 
     const DuplicateFile& file() const { return m_file; }
@@ -77,7 +83,7 @@ Q_SIGNALS:
 private:
     DuplicateFile m_file;
     TickBox* m_tick;
-    SelectablePathText* m_path;
+    PathText* m_path;
     AccentButton* m_keep;
     AccentButton* m_reveal;
     bool m_keeper = false;

@@ -1,11 +1,15 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/RowGeometry.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <limits>
 
@@ -31,46 +35,140 @@ const DuplicateFileRow::Measure& DuplicateGroupList::measure() const
     return *m_measure;
 }
 
-DuplicateGroupList::Geometry DuplicateGroupList::geometryAt(int width) const
+DuplicateGroupList::Geometry& DuplicateGroupList::geometryAt(int width) const
 {
     // Before the list has a width, at the one it most likely gets: not at none, where every long
-    // path would be shaped into a column of a few characters.
+    // path would be broken into a column of a few characters.
     if (width <= 0)
         width = kDefaultWidth;
-    for (qsizetype i = m_geometries.size() - 1; i >= 0; --i)
-        if (m_geometries.at(i).width == width)
-            return m_geometries.at(i);
-    constexpr qsizetype kKept = 4;
+    for (auto it = m_geometries.begin(); it != m_geometries.end(); ++it) {
+        if ((*it)->width != width)
+            continue;
+        // The newest last: the width the list has now stays kept the longest.
+        if (std::next(it) != m_geometries.end())
+            std::rotate(it, std::next(it), m_geometries.end());
+        return *m_geometries.back();
+    }
+    constexpr size_t kKept = 3;
     if (m_geometries.size() == kKept)
-        m_geometries.removeFirst();
-    Geometry geometry;
-    geometry.width = width;
+        m_geometries.erase(m_geometries.begin());
+    auto geometry = std::make_unique<Geometry>();
+    geometry->width = width;
     const qsizetype files = m_firstFile.last();
-    geometry.tops.reserve(groupCount() + 1);
-    geometry.lineTops.reserve(files);
-    geometry.lineHeights.reserve(files);
+    geometry->lines.reserve(size_t(files));
+    std::vector<int> cards;
+    cards.reserve(size_t(groupCount()));
+    // Every line estimated from its path's length alone: arithmetic, however many copies.
     const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
-    int top = 0;
+    const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
+    const int oneLine = PathText::lineHeight();
+    const int controls = measure().controlsHeight;
+    const qreal cell = PathText::advances().cell();
+    const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
+    const int chrome = DuplicateGroupCard::height(0, 0);
     for (qsizetype g = 0; g < groupCount(); ++g) {
-        geometry.tops.append(top);
         const QList<DuplicateFile>& group = m_groups->at(g).files;
         int lines = 0;
-        for (qsizetype f = 0; f < group.size(); ++f) {
-            const int height = DuplicateFileRow::height(measure(), group.at(f).path, rowWidth);
-            geometry.lineTops.append(DuplicateGroupCard::rowTop(f, lines));
-            geometry.lineHeights.append(height);
+        for (const DuplicateFile& file : group) {
+            const qsizetype length = std::max<qsizetype>(1, file.path.size());
+            const int height = std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+            geometry->lines.push_back(height);
             lines += height;
         }
-        top += DuplicateGroupCard::height(group.size(), lines) + kSpacing;
+        cards.push_back(chrome + int(group.size()) * DuplicateGroupCard::kSpacing + lines);
     }
-    geometry.tops.append(groupCount() > 0 ? top - kSpacing : 0);
-    m_geometries.append(std::move(geometry));
-    return m_geometries.last();
+    geometry->cards = RowHeights(std::move(cards), kSpacing);
+    m_totals.remove(width);
+    m_geometries.push_back(std::move(geometry));
+    return *m_geometries.back();
 }
 
+int DuplicateGroupList::totalAt(int width) const
+{
+    if (width <= 0)
+        width = kDefaultWidth;
+    for (const auto& kept : m_geometries)
+        if (kept->width == width)
+            return kept->cards.total();
+    if (const auto found = m_totals.constFind(width); found != m_totals.constEnd())
+        return *found;
+    // A width a layout only asks about: summed from the estimates, nothing kept but the sum.
+    const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
+    const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
+    const int oneLine = PathText::lineHeight();
+    const int controls = measure().controlsHeight;
+    const qreal cell = PathText::advances().cell();
+    const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
+    const int chrome = DuplicateGroupCard::height(0, 0);
+    qint64 total = 0;
+    for (qsizetype g = 0; g < groupCount(); ++g) {
+        const QList<DuplicateFile>& group = m_groups->at(g).files;
+        total += chrome + qint64(group.size()) * DuplicateGroupCard::kSpacing + (g > 0 ? kSpacing : 0);
+        for (const DuplicateFile& file : group) {
+            const qsizetype length = std::max<qsizetype>(1, file.path.size());
+            total += std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+        }
+    }
+    const int sum = int(std::min<qint64>(total, QWIDGETSIZE_MAX));
+    constexpr qsizetype kAsked = 16;
+    if (m_totals.size() >= kAsked)
+        m_totals.clear();
+    m_totals.insert(width, sum);
+    return sum;
+}
+
+bool DuplicateGroupList::measureGroup(Geometry& at, qsizetype group) const
+{
+    const QList<DuplicateFile>& files = m_groups->at(group).files;
+    const int rowWidth = std::max(0, at.width - 2 * DuplicateGroupCard::kInset);
+    int lines = 0;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const int height = DuplicateFileRow::height(measure(), files.at(f).path, rowWidth);
+        at.lines[size_t(m_firstFile.at(group) + f)] = height;
+        lines += height;
+    }
+    return at.cards.measure(int(group), DuplicateGroupCard::height(files.size(), lines)) != 0;
+}
+
+void DuplicateGroupList::keepAnchor(const Geometry& at, const RowHeights::Anchor& anchor)
+{
+    if (!RowGeometry::scrollViewTopTo(this, at.cards.viewTopFor(anchor)))
+        if (QScrollArea* area = RowGeometry::enclosingScrollArea(this))
+            m_pending = Pending{anchor, area->verticalScrollBar()->value()};
+}
+
+void DuplicateGroupList::measureInView(Geometry& at, std::optional<RowHeights::Anchor> anchor)
+{
+    if (m_asked && *m_asked < groupCount() && !at.cards.isMeasured(int(*m_asked)))
+        measureGroup(at, *m_asked);
+    bool changed = false;
+    // Measuring moves what is below, and holding the view moves it: a few rounds until the cards
+    // near the view stand measured.
+    for (int round = 0; round < 4; ++round) {
+        const QRect view = viewedRect(kOverscan);
+        if (view.isEmpty() || groupCount() == 0)
+            break;
+        const int first = at.cards.rowAt(view.top());
+        const int last = at.cards.rowAt(view.bottom());
+        bool moved = false;
+        for (int g = first; g <= last; ++g)
+            if (!at.cards.isMeasured(g))
+                moved = measureGroup(at, g) || moved;
+        if (!moved)
+            break;
+        changed = true;
+        if (anchor)
+            keepAnchor(at, *anchor);
+    }
+    if (changed && at.cards.total() != height())
+        updateGeometry();
+}
 void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
 {
-    m_groups = groups;
+    // A copy shares the caller's groups at no cost, and keeps them while the caller already
+    // holds the next report: a list still shown as the next one is laid out reads what it shows.
+    m_shown = groups ? *groups : QList<DuplicateGroup>();
+    m_groups = groups ? &m_shown : nullptr;
     m_asked.reset();
     m_headers.assign(size_t(groupCount()), std::nullopt);
     m_firstFile.clear();
@@ -82,6 +180,9 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
     }
     m_firstFile.append(files);
     m_geometries.clear();
+    m_totals.clear();
+    m_pending.reset();
+    m_placedWidth = -1;
     for (const Placed& placed : std::as_const(m_placed)) {
         placed.row->hide();
         m_spare.append(placed.row);
@@ -103,9 +204,8 @@ const QString& DuplicateGroupList::header(qsizetype group) const
 
 QRectF DuplicateGroupList::rowFrame(int row) const
 {
-    const Geometry at = geometry();
-    return QRect(0, at.tops.at(row), width(),
-                 at.tops.at(row + 1) - at.tops.at(row) - (row + 1 < rowCount() ? kSpacing : 0));
+    const RowHeights& cards = geometry().cards;
+    return QRect(0, cards.top(row), width(), cards.height(row));
 }
 
 void DuplicateGroupList::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
@@ -163,14 +263,14 @@ QSize DuplicateGroupList::sizeHint() const
 
 int DuplicateGroupList::heightForWidth(int width) const
 {
-    return geometryAt(width).tops.last();
+    return totalAt(width);
 }
 
 void DuplicateGroupList::resizeEvent(QResizeEvent* event)
 {
     const int before = event->oldSize().width();
     PaintedList::resizeEvent(event);
-    // Lines wrap anew at another width: the list's height follows, and the rows move.
+    // Lines break anew at another width: the list's height follows, and the rows move.
     if (width() != before) {
         if (heightForWidth(width()) != height())
             updateGeometry();
@@ -198,12 +298,18 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
         for (qsizetype f = 0; f < files.size(); ++f) {
             if (files.at(f).path != path)
                 continue;
-            const Geometry at = geometry();
-            const qsizetype line = m_firstFile.at(g) + f;
-            const int top = at.tops.at(g) + at.lineTops.at(line);
-            const int height = at.lineHeights.at(line);
-            // Asked for, the group keeps its rows even before the list is laid out or shown.
+            Geometry& at = geometry();
+            // Asked for, the group keeps its rows even before the list is laid out or shown; its
+            // card is measured before it is shown, where it will stand.
             m_asked = g;
+            if (!at.cards.isMeasured(int(g)) && measureGroup(at, g) && at.cards.total() != height())
+                updateGeometry();
+            int linesAbove = 0;
+            for (qsizetype before = 0; before < f; ++before)
+                linesAbove += at.lines[size_t(m_firstFile.at(g) + before)];
+            const int top = at.cards.top(int(g)) + DuplicateGroupCard::rowTop(f, linesAbove);
+            const int height = at.lines[size_t(m_firstFile.at(g) + f)];
+            m_pending.reset();
             RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), height), height / 2);
             placeRows();
             for (const Placed& placed : std::as_const(m_placed))
@@ -254,15 +360,37 @@ void DuplicateGroupList::placeRows()
 {
     if (m_placing || !m_groups)
         return;
-    m_placing = true;
+    const QScopedValueRollback placing(m_placing, true);
+    Geometry& at = geometry();
+    // What the view stood on: where the user scrolled (an anchor the scroll area could not hold
+    // yet, unless the user scrolled since), else the card at its top before the cards near it are
+    // measured, at the width the rows were last placed at, so that a new width keeps it too.
+    std::optional<RowHeights::Anchor> anchor;
+    const std::optional<int> top = RowGeometry::viewTop(this);
+    QScrollArea* area = RowGeometry::enclosingScrollArea(this);
+    if (const std::optional<Pending> pending = std::exchange(m_pending, std::nullopt);
+        pending && top && area && area->verticalScrollBar()->value() == pending->value) {
+        anchor = pending->anchor;
+        keepAnchor(at, *anchor);
+    } else if (top && *top > 0) {
+        const Geometry* placed = nullptr;
+        for (const auto& kept : m_geometries)
+            if (kept->width == m_placedWidth)
+                placed = kept.get();
+        anchor = (placed ? placed : &at)->cards.anchorAt(*top);
+        if (placed && placed != &at)
+            keepAnchor(at, *anchor);
+    }
+    m_placedWidth = at.width;
+    measureInView(at, anchor);
+
     const QRect view = viewedRect(kOverscan);
-    const Geometry at = geometry();
     // The groups whose cards reach into the view.
     qsizetype first = 0;
     qsizetype last = -1;
     if (!view.isEmpty() && groupCount() > 0) {
-        first = rowFrom(view.top());
-        last = rowFrom(view.bottom());
+        first = at.cards.rowAt(view.top());
+        last = at.cards.rowAt(view.bottom());
     }
     if (m_asked && *m_asked >= groupCount())
         m_asked.reset();
@@ -282,8 +410,10 @@ void DuplicateGroupList::placeRows()
         groups.append(g);
     if (m_asked && !(*m_asked >= first && *m_asked <= last))
         groups.append(*m_asked);
+    const int rowWidth = std::max(0, width() - 2 * DuplicateGroupCard::kInset);
     for (const qsizetype g : std::as_const(groups)) {
         const DuplicateGroup& group = m_groups->at(g);
+        int linesAbove = 0;
         for (qsizetype f = 0; f < group.files.size(); ++f) {
             const auto existing = std::find_if(m_placed.cbegin(), m_placed.cend(),
                                                [&](const Placed& p) { return p.group == g && p.file == f; });
@@ -295,9 +425,10 @@ void DuplicateGroupList::placeRows()
                 m_presenter(group, row);
                 rebound = true;
             }
-            const qsizetype line = m_firstFile.at(g) + f;
-            row->setGeometry(DuplicateGroupCard::kInset, at.tops.at(g) + at.lineTops.at(line),
-                             std::max(0, width() - 2 * DuplicateGroupCard::kInset), at.lineHeights.at(line));
+            const int height = at.lines[size_t(m_firstFile.at(g) + f)];
+            row->setGeometry(DuplicateGroupCard::kInset,
+                             at.cards.top(int(g)) + DuplicateGroupCard::rowTop(f, linesAbove), rowWidth, height);
+            linesAbove += height;
             if (row->isHidden())
                 row->show();
         }
@@ -314,7 +445,6 @@ void DuplicateGroupList::placeRows()
             }
         }
     }
-    m_placing = false;
 }
 
 } // namespace plenwick

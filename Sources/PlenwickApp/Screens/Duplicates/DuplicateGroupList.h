@@ -2,22 +2,31 @@
 // The duplicate groups of a report, one card under another, 16 apart, in one painted list whose
 // rows are the cards: the cards (surface and header) are painted, and only those in view; the
 // file lines are DuplicateFileRow widgets from a small pool, placed over the cards in the scroll
-// area's view and handed to other files as the user scrolls. A report of thousands of groups
-// thus lays out by arithmetic and builds a few dozen widgets, not tens of thousands. The file
-// lines take the keyboard and the clicks themselves: the list takes no focus and leaves presses
-// and keys to its parent. A reader meets each card as a list named by its header whose items are
-// the file lines in view (DuplicateFileRow), each with its controls.
+// area's view and handed to other files as the user scrolls. The file lines take the keyboard and
+// the clicks themselves: the list takes no focus and leaves presses and keys to its parent. A
+// reader meets each card as a list named by its header whose items are the file lines in view
+// (DuplicateFileRow), each with its controls.
+//
+// Only what the user sees is measured. Each path shows whole on as many lines as it takes; the
+// cards in and near the view are measured exactly (breaking a path is arithmetic over its
+// characters), every other card is estimated from its paths' lengths and measured as it comes
+// near the view, the view held on the card it stood on while cards above it grow or shrink. What
+// was measured stays for the last few widths the list had, so a report of tens of thousands of
+// copies lays out, follows a window's width and takes a tick without measuring it whole.
 // The list shows and forwards; the screen owns the keepers and the selection and tells a row
 // what it shows through the presenter. GUI thread only.
 //
 // objectName: "groupCards"; its rows: "fileRow".
 
 #include "DesignSystem/PaintedList.h"
+#include "DesignSystem/RowHeights.h"
 #include "Discovery/DuplicateReport.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 
+#include <QHash>
 #include <QList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,7 +46,7 @@ public:
 
     explicit DuplicateGroupList(Presenter presenter, QWidget* parent = nullptr);
 
-    // The groups to show (kept by the caller, unchanged until the next call); null for none.
+    // The groups to show; null for none.
     void setGroups(const QList<DuplicateGroup>* groups);
     qsizetype groupCount() const { return m_groups ? m_groups->size() : 0; }
     // Presents again every placed row, or those of one group.
@@ -51,6 +60,8 @@ public:
     QRect cardRect(qsizetype group) const { return rowRect(int(group)); }
     // The group of a placed row, or -1.
     qsizetype groupOf(const DuplicateFileRow* row) const;
+    // Whether card `group` is measured at the list's width, not estimated.
+    bool isMeasured(qsizetype group) const { return geometry().cards.isMeasured(int(group)); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, 0); }
@@ -85,16 +96,26 @@ private:
         qsizetype file = -1;
     };
 
-    // Where the cards and their files' lines stand at one width.
+    // Where the cards and their files' lines stand at one width: estimated, and exact for the
+    // cards measured.
     struct Geometry {
         int width = -1;
-        QList<int> tops;        // each card's top, then the total height
-        QList<int> lineTops;    // each file's line from its card's top, files in report order
-        QList<int> lineHeights; // the same files' lines' heights
+        std::vector<int> lines; // each file's line height, files in report order
+        RowHeights cards;       // each card's height, kSpacing apart
     };
-    // Computed once per width; a copy shares its lists with the one kept.
-    Geometry geometryAt(int width) const;
-    Geometry geometry() const { return geometryAt(width()); }
+    // The geometry at `width`, made from estimates when none is kept for it.
+    Geometry& geometryAt(int width) const;
+    Geometry& geometry() const { return geometryAt(width()); }
+    // The whole height at `width`, estimated where nothing was measured at that width.
+    int totalAt(int width) const;
+    // Measures group `group`'s lines exactly; true when its card's height changed.
+    bool measureGroup(Geometry& at, qsizetype group) const;
+    // Measures the cards in and near the view (and the one asked for) until none changes,
+    // holding the view on `anchor` where it stood in the list.
+    void measureInView(Geometry& at, std::optional<RowHeights::Anchor> anchor);
+    // Scrolls so that `anchor` holds in `at`; what the scroll area cannot show yet (the list not
+    // grown yet) waits for its next change.
+    void keepAnchor(const Geometry& at, const RowHeights::Anchor& anchor);
     const DuplicateFileRow::Measure& measure() const;
     // Puts rows over the files in view and takes them off the others.
     void placeRows();
@@ -102,16 +123,27 @@ private:
     const QString& header(qsizetype group) const;
 
     Presenter m_presenter;
+    QList<DuplicateGroup> m_shown;
     const QList<DuplicateGroup>* m_groups = nullptr;
-    // Each group's first file in a Geometry's lists, then the number of files.
+    // Each group's first file in a Geometry's lines, then the number of files.
     QList<qsizetype> m_firstFile;
-    // The last few widths asked (a layout asks a few in turn), the newest last.
-    mutable QList<Geometry> m_geometries;
+    // The geometries of the last few widths the list had (a window's drag, a scroll bar that
+    // comes and goes), the newest last; and the whole heights of widths only asked about.
+    mutable std::vector<std::unique_ptr<Geometry>> m_geometries;
+    mutable QHash<int, int> m_totals;
     mutable std::optional<DuplicateFileRow::Measure> m_measure;
     mutable std::vector<std::optional<QString>> m_headers;
     QList<Placed> m_placed;
     QList<DuplicateFileRow*> m_spare;
     std::optional<qsizetype> m_asked; // the group of the last rowFor()
+    // The width the rows were last placed at.
+    int m_placedWidth = -1;
+    // An anchor the scroll area could not hold yet, and the scroll bar's value then.
+    struct Pending {
+        RowHeights::Anchor anchor;
+        int value = 0;
+    };
+    std::optional<Pending> m_pending;
     bool m_placing = false;
 };
 

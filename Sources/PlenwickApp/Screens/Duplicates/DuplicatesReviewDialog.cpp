@@ -3,11 +3,11 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/SelectableText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,16 +39,24 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
     setAccessibleDescription(sentence->text());
 
     // The copies that go: one stop of the keyboard, walked path by path, each read and copied.
+    // Only the paths near the view are made: a thousand copies open as quickly as two.
     m_paths = new KeyboardList;
     m_paths->setObjectName(QStringLiteral("reviewPaths"));
     m_paths->setAccessibleName(text("Copies that go to the Trash"));
     // Room for the ring inside each row, clear of the text.
     m_paths->setRowMargins(QMargins(kRowInset, kRowInset, kRowInset, kRowInset));
-    for (const QString& path : paths) {
-        auto* line = new SelectableText(path, Type::path, Palette::primary);
+    KeyboardList::Rows rows;
+    rows.count = int(paths.size());
+    rows.make = [paths](int index) {
+        auto* line = new PathText(paths.at(index), Palette::primary);
         line->setObjectName(QStringLiteral("reviewPath"));
-        m_paths->addRow(line, path, {}, path);
-    }
+        // The row is the stop of the keyboard; the path takes it from a click, to be selected.
+        line->setFocusPolicy(Qt::ClickFocus);
+        return line;
+    };
+    rows.reading = [paths](int index) { return KeyboardList::Reading{paths.at(index), {}, paths.at(index)}; };
+    rows.estimate = [paths](int index, int width) { return PathText::estimatedHeight(paths.at(index).size(), width); };
+    m_paths->setRows(std::move(rows));
     m_list = new ScrollIfNeeded(m_paths, kListHeight, this);
     // The rows are the stop, and keep the one they walk to in view: the scroll area is none.
     m_list->setAreaTakesFocus(false);

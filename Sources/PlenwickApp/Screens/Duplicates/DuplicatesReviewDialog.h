@@ -1,16 +1,16 @@
 #pragma once
 // The review of the ticked copies before they go to the Trash: a window-modal dialog, 600 wide,
 // inset 24 with 16 between its blocks: the question, the sentence that one copy always stays,
-// the paths in report order (scrolling within 240; one stop of the keyboard, walked path by path
-// with the arrows, each read to a reader and copied with Ctrl+C), then "Cancel" and "Move to
-// Trash". It only
-// reports the user's answer; the screen acts on it. Shown with open(), never exec(), so the
-// event loop and the screen's running work go on. "Move to Trash" accepts it; "Cancel" and
-// Escape reject it. A reader meets a dialog named after the question that announces the sentence
-// under it, with the keyboard on "Cancel". GUI thread only.
+// the paths in report order (scrolling within 240, each whole on as many lines as it takes, broken
+// after a "/"; one stop of the keyboard, walked path by path with the arrows, each read to a
+// reader and copied with Ctrl+C; only the paths near the view are made, so thousands of copies
+// open at once), then "Cancel" and "Move to Trash". It only reports the user's answer; the
+// screen acts on it. Shown with open(), never exec(), so the event loop and the screen's running
+// work go on. "Move to Trash" accepts it; "Cancel" and Escape reject it. A reader meets a dialog named after the
+// question that announces the sentence under it, with the keyboard on "Cancel". GUI thread only.
 //
 // Children by objectName: "reviewTitle", "reviewPaths" (the KeyboardList) with a "reviewPath"
-// per copy, "reviewCancelButton", "moveToTrashButton".
+// (PathText) per copy made, "reviewCancelButton", "moveToTrashButton".
 
 #include <QDialog>
 #include <QStringList>

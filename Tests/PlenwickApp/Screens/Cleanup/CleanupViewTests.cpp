@@ -9,6 +9,7 @@
 #include "DesignSystem/BigNumber.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/KeyboardList.h"
+#include "DesignSystem/PaintedView.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
@@ -1001,6 +1002,65 @@ TEST_F(CleanFlowViews, TheConfirmationsListIsOneStopWithAReadableRowPerGroupAndF
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_NE(m.cleanPhase().kind, CleanKind::confirming);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
+// A confirmation of thousands of findings makes rows only near its list's view, and still lists
+// every one: the keys walk to the last finding and back, each row scrolled into view, named as a
+// reader hears it and as tall as what it shows.
+TEST_F(CleanFlowViews, ThousandsOfFindingsConfirmedMakeRowsOnlyNearTheView)
+{
+    QList<CleanupItem> items;
+    const QList<ModuleID> modules{ModuleID::node, ModuleID::python, ModuleID::rust};
+    for (int i = 0; i < 3000; ++i) {
+        const QString path =
+            QStringLiteral("/home/user/code/project-%1/node_modules/.pnpm/package-%2@1.4.0/node_modules/package-%2")
+                .arg(i % 97)
+                .arg(i);
+        items.append(testkit::finding(QStringLiteral("bench.%1").arg(i), modules.at(i % 3),
+                                      i % 2 ? Classification::safe : Classification::review, quint64(3000 - i) * MB,
+                                      RemovalStrategy::deletePaths({path})));
+    }
+    testkit::StagedModel& m = modelWith(reportOf(items, diskWithFree(1 * GB)));
+    QSet<QString> all;
+    for (const CleanupItem& item : items)
+        all.insert(item.id);
+    m.setSelection(all);
+    m.requestClean();
+    CleanSheet sheet(m);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* confirm = qobject_cast<ConfirmSheet*>(sheet.content());
+    ASSERT_NE(confirm, nullptr);
+    KeyboardList* rows = confirm->rows();
+    // Three groups' headers and every finding.
+    ASSERT_EQ(rows->rowCount(), 3003);
+    EXPECT_LT(confirm->findChildren<QWidget*>(QStringLiteral("listRow")).size(), 60);
+    auto* area = confirm->list()->scrollArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->height(), ConfirmSheet::kListMaxHeight);
+
+    rows->setCurrentRow(0, true);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const QList<AppModel::ModuleSelection> groups = m.selectionByModule();
+    const CleanupItem& last = groups.last().items.last();
+    for (const int key : {Qt::Key_End, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Down, Qt::Key_PageDown}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(focused(), Qt::Key(key));
+        const int at = rows->indexOf(focused());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(at, rows->currentRow());
+        const QRect shown(focused()->mapTo(area->viewport(), QPoint(0, 0)), focused()->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.top() << " to " << shown.bottom();
+        EXPECT_GE(focused()->height(), layoutHeightForWidth(focused()->layout(), focused()->width()));
+        EXPECT_LT(confirm->findChildren<QWidget*>(QStringLiteral("listRow")).size(), 60);
+        if (key == Qt::Key_End) {
+            EXPECT_EQ(at, 3002);
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(focused())
+                            ->text(QAccessible::Name)
+                            .startsWith(last.title() + QStringLiteral(", ")));
+        }
+    }
 }
 
 // What the user agrees to is read whole in every language: no finding's title nor the way it

@@ -7,10 +7,12 @@
 #include "Discovery/DuplicateScanner.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
 #include "Desktop/FolderChooser.h"
@@ -48,6 +50,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <new>
@@ -650,12 +653,55 @@ TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
         ASSERT_TRUE(area);
         EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(area->height(), dialog.paths()->height());
-        const QList<QLabel*> lines = dialog.paths()->findChildren<QLabel*>(QStringLiteral("reviewPath"));
+        const QList<PathText*> lines = dialog.paths()->findChildren<PathText*>(QStringLiteral("reviewPath"));
         ASSERT_EQ(lines.size(), 2);
-        for (QLabel* line : lines) {
+        for (PathText* line : lines) {
             EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
         }
     }
+}
+
+// A review of a thousand copies makes rows only for the paths near its view: the keys still walk
+// every copy, each scrolled into view, read as its path and copied.
+TEST_F(DuplicatesScreen, AThousandCopiesReviewedMakeRowsOnlyNearTheView)
+{
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.append(QStringLiteral("/home/user/Projects/orbit-android-%1/app/build/outputs/apk/release/"
+                                    "app-release-%2.apk")
+                         .arg(QString(i % 60 + 1, u'x'))
+                         .arg(i));
+    DuplicatesReviewDialog dialog(paths);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    KeyboardList* list = dialog.paths();
+    auto* area = dialog.findChild<QScrollArea*>();
+    EXPECT_EQ(list->rowCount(), 1000);
+    EXPECT_LT(dialog.findChildren<QWidget*>(QStringLiteral("listRow")).size(), 40);
+    EXPECT_EQ(area->height(), DuplicatesReviewDialog::kListHeight);
+
+    list->setCurrentRow(0, true);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    for (const int key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Down}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(focused(), Qt::Key(key));
+        const int at = list->indexOf(focused());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(at, list->currentRow());
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused());
+        EXPECT_EQ(reader->text(QAccessible::Name), paths.at(at));
+        const QRect shown(focused()->mapTo(area->viewport(), QPoint(0, 0)), focused()->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown));
+        auto* text = focused()->findChild<QWidget*>(QStringLiteral("reviewPath"));
+        ASSERT_TRUE(text);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_LT(dialog.findChildren<QWidget*>(QStringLiteral("listRow")).size(), 40);
+    }
+    QTest::keyClick(focused(), Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 999);
+    QTest::keyClick(focused(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), paths.last());
 }
 
 // Every copy of a group reads whole, however long its path and however narrow the list: a path
@@ -893,6 +939,280 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     bar->setValue(0);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_GT(bar->value(), 0);
+}
+
+// Groups of copies whose paths run onto several lines at the default window's width, deep in a
+// developer's projects, for a long report.
+QList<DuplicateGroup> longGroups(int count)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < count; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2 + g % 3; ++f) {
+            DuplicateFile file;
+            // Folders of varied lengths, so that breaking after them takes more lines than the
+            // characters alone fill.
+            file.path = QStringLiteral("/home/user/Projects/orbit-android-%1/app/build/outputs/apk/%2/"
+                                       "release-candidate-%3/orbit-android-production-release-%4.apk")
+                            .arg(QString(g % 40 + 1, u'x'))
+                            .arg(QString(g % 23 + 1, u'y'))
+                            .arg(g)
+                            .arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    return groups;
+}
+
+// A list of `groups` in a scroll area `width` wide and `height` high in a window, each copy
+// presented tickable and not kept.
+struct ListInArea {
+    ListInArea(const QList<DuplicateGroup>& groups, int width, int height) : area(*new QScrollArea(&window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&area);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        list = new DuplicateGroupList(
+            [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+        area.setWidget(list);
+        list->setGroups(&groups);
+        resize(width, height);
+        window.show();
+    }
+    void resize(int width, int height) { window.resize(width, height); }
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+    // The card at the view's top, and how far its top stands from the view's top.
+    std::pair<qsizetype, int> cardAtTop() const
+    {
+        const int top = bar()->value();
+        for (qsizetype g = 0; g < list->groupCount(); ++g) {
+            const QRect card = list->cardRect(g);
+            if (card.bottom() >= top)
+                return {g, card.top() - top};
+        }
+        return {-1, 0};
+    }
+    // Every row placed stands whole in its card, as tall as its path's lines at the room it has.
+    void expectRowsWhole() const
+    {
+        for (DuplicateFileRow* row : list->placedRows()) {
+            auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+            ASSERT_TRUE(text);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << row->file().path.toStdString();
+            EXPECT_TRUE(list->cardRect(list->groupOf(row)).contains(row->geometry())) << row->file().path.toStdString();
+        }
+    }
+
+    QWidget window;
+    QScrollArea& area;
+    DuplicateGroupList* list = nullptr;
+};
+
+// A second comparison, and every one after it, makes rows only for the files in view, as the first
+// does: the new report's list, laid out while the last one still shows, places nothing before it
+// stands in view.
+TEST_F(DuplicatesScreen, EveryComparisonMakesRowsOnlyForTheFilesInView)
+{
+    DuplicateReport report;
+    report.root = exports;
+    report.groups = longGroups(1000);
+    DuplicatesOperation::Services services;
+    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    model->installDuplicates(services);
+    makeView();
+    for (int comparison = 1; comparison <= 3; ++comparison) {
+        SCOPED_TRACE(comparison);
+        compare();
+        ASSERT_TRUE(view->groupList());
+        EXPECT_EQ(view->groupList()->groupCount(), 1000);
+        EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+        EXPECT_FALSE(view->groupList()->placedRows().isEmpty());
+    }
+}
+
+// A report of fewer groups, as a move to the Trash leaves, replaces the one shown while that one
+// is still laid out beside it: each list reads only its own report.
+TEST_F(DuplicatesScreen, AReportOfFewerGroupsReplacesTheOneShown)
+{
+    auto answer = std::make_shared<DuplicateReport>();
+    answer->root = exports;
+    answer->groups = longGroups(60);
+    DuplicatesOperation::Services services;
+    services.compare = [answer](const QString&, const QString&, const CancellationTest&) { return *answer; };
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    model->installDuplicates(services);
+    makeView();
+    compare();
+    ASSERT_EQ(view->groupList()->groupCount(), 60);
+    answer->groups = longGroups(2);
+    compare();
+    ASSERT_EQ(view->groupList()->groupCount(), 2);
+    QStringList shown;
+    for (DuplicateFileRow* row : view->groupList()->placedRows())
+        shown.append(row->file().path);
+    EXPECT_EQ(shown.size(), 5);
+    for (const QString& path : shown)
+        EXPECT_TRUE(path.contains(QStringLiteral("release-candidate-0/"))
+                    || path.contains(QStringLiteral("release-candidate-1/")))
+            << path.toStdString();
+}
+
+// A copy's path breaks after a folder where the next name no longer fits its line, never inside
+// a name that fits a line of its own: "app-release.apk" stays whole where the line would hold
+// "app-" too.
+TEST_F(DuplicatesScreen, ACopysPathBreaksAfterAFolderNeverAtAHyphen)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int besidePath = [] {
+        DuplicateFileRow row(DuplicateFile{});
+        row.layout()->setGeometry(QRect(0, 0, 2000, 50));
+        return 2000 - row.findChild<QWidget*>(QStringLiteral("filePath"))->width();
+    }();
+    const int width = 1000;
+    const int room = int((width - 2 * DuplicateGroupCard::kInset - besidePath) / advance);
+    // Folders that fill the line but for the four characters "app-".
+    QString folders = QStringLiteral("/home/user/Projects");
+    while (folders.size() < room - 4 - 10)
+        folders += QStringLiteral("/orbit");
+    folders += u'/' + QString(room - 4 - folders.size() - 2, u'r') + u'/';
+    ASSERT_EQ(folders.size(), room - 4);
+    QList<DuplicateGroup> groups{DuplicateGroup{QStringLiteral("a"), {}}};
+    for (const QString& name : {QStringLiteral("app-release.apk"), QStringLiteral("app-debug.apk")}) {
+        DuplicateFile file;
+        file.path = folders + name;
+        groups.first().files.append(file);
+    }
+    ListInArea shown(groups, width, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    const QList<DuplicateFileRow*> rows = shown.list->placedRows();
+    ASSERT_EQ(rows.size(), 2);
+    for (DuplicateFileRow* row : rows) {
+        SCOPED_TRACE(row->file().path.toStdString());
+        auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+        QAccessibleTextInterface* reading = QAccessible::queryAccessibleInterface(text)->textInterface();
+        ASSERT_TRUE(reading);
+        const int name = int(folders.size());
+        const QRect app = reading->characterRect(name);
+        const QRect hyphen = reading->characterRect(name + 3);
+        const QRect after = reading->characterRect(name + 4);
+        const QRect folder = reading->characterRect(name - 1);
+        EXPECT_EQ(after.top(), app.top()) << "the name reads on one line";
+        EXPECT_EQ(hyphen.top(), app.top());
+        EXPECT_GT(app.top(), folder.top()) << "it starts a line of its own after the folder's \"/\"";
+        EXPECT_EQ(app.left(), text->mapToGlobal(QPoint(0, 0)).x());
+    }
+}
+
+// A window's width changes with the view on a card: that card stays where it stood in the view,
+// however the cards above it wrap anew, and each row placed stands whole at the new width.
+TEST_F(DuplicatesScreen, AWidthChangeKeepsTheViewOnTheCardItStoodOn)
+{
+    const QList<DuplicateGroup> groups = longGroups(300);
+    ListInArea shown(groups, 1000, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    shown.bar()->setValue(shown.bar()->maximum() / 2);
+    QTest::qWait(20);
+    const auto [card, offset] = shown.cardAtTop();
+    ASSERT_GT(card, 10);
+    for (const int width : {760, 1200, 1000}) {
+        SCOPED_TRACE(width);
+        shown.resize(width, 500);
+        QTest::qWait(30);
+        ASSERT_EQ(shown.list->width(), width - (shown.bar()->isVisible() ? shown.bar()->width() : 0));
+        EXPECT_EQ(shown.cardAtTop(), (std::pair{card, offset}));
+        shown.expectRowsWhole();
+    }
+}
+
+// Only the cards near the view are measured, the others estimated from their paths' lengths; a
+// card is measured as it comes near, and the cards above the view growing as they are measured
+// move nothing of what the view shows while the user scrolls up.
+TEST_F(DuplicatesScreen, ALongReportMeasuresOnlyTheCardsNearTheViewAndScrollsSteadily)
+{
+    const QList<DuplicateGroup> groups = longGroups(5000);
+    ListInArea shown(groups, 1000, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    DuplicateGroupList* list = shown.list;
+    const auto measured = [&] {
+        int count = 0;
+        for (qsizetype g = 0; g < list->groupCount(); ++g)
+            count += list->isMeasured(g);
+        return count;
+    };
+    EXPECT_TRUE(list->isMeasured(0));
+    EXPECT_LT(measured(), 40);
+    EXPECT_FALSE(list->isMeasured(4999));
+    EXPECT_EQ(list->height(), list->heightForWidth(list->width()));
+    shown.expectRowsWhole();
+
+    // To the end, then up a wheel's step at a time over cards never measured.
+    shown.bar()->setValue(shown.bar()->maximum());
+    QTest::qWait(20);
+    EXPECT_TRUE(list->isMeasured(4999));
+    EXPECT_FALSE(list->isMeasured(2500));
+    EXPECT_LT(measured(), 80);
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        const auto [card, offset] = shown.cardAtTop();
+        const int before = shown.bar()->value();
+        shown.bar()->setValue(before - 120);
+        QCoreApplication::processEvents();
+        // What stood at the view's top moved down by the step, whatever was measured above it.
+        EXPECT_EQ(list->cardRect(card).top() - shown.bar()->value(), offset + 120);
+        shown.expectRowsWhole();
+    }
+    EXPECT_FALSE(list->isMeasured(2500));
+    // A far copy asked for is measured and shown whole.
+    DuplicateFileRow* far = list->rowFor(groups.at(2500).files.at(1).path);
+    ASSERT_TRUE(far);
+    EXPECT_TRUE(list->isMeasured(2500));
+    const QRect inView(far->mapTo(shown.area.viewport(), QPoint(0, 0)), far->size());
+    EXPECT_TRUE(shown.area.viewport()->rect().contains(inView));
+    shown.expectRowsWhole();
+}
+
+// A check box that takes the keyboard shows with the whole of the path it ticks, however many
+// lines that path runs onto (a window as small as it goes, in German): not just the box, with the
+// path running on below the window's edge.
+TEST_F(DuplicatesScreen, ACheckBoxThatTakesTheKeyboardShowsWithItsWholePath)
+{
+    const QList<DuplicateGroup> groups = longGroups(40);
+    ListInArea shown(groups, 560, 300);
+    shown.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    QTest::qWait(20);
+    FocusRing::setKeyboardShown(true);
+    // A row whose box stands in view just above the view's foot while its path runs on below it.
+    DuplicateFileRow* row = nullptr;
+    const int view = shown.area.viewport()->height();
+    const int threeLines = 3 * int(std::ceil(Type::lineHeight(Type::path)));
+    for (DuplicateFileRow* placed : shown.list->placedRows()) {
+        QWidget* box = placed->findChild<QWidget*>(QStringLiteral("tickBox"));
+        const int boxFoot = box->mapTo(shown.list, QPoint(0, box->height())).y();
+        if (boxFoot > view + 20 && placed->geometry().height() >= threeLines) {
+            row = placed;
+            shown.bar()->setValue(boxFoot + 8 - view);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    ASSERT_TRUE(row);
+    ASSERT_GE(row->geometry().height(), threeLines);
+    ASSERT_GT(QRect(row->mapTo(shown.area.viewport(), QPoint()), row->size()).bottom(),
+              shown.area.viewport()->height());
+    row->findChild<QWidget*>(QStringLiteral("tickBox"))->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    const QRect whole(row->mapTo(shown.area.viewport(), QPoint()), row->size());
+    EXPECT_TRUE(shown.area.viewport()->rect().contains(whole)) << whole.top() << " to " << whole.bottom();
+    FocusRing::setKeyboardShown(false);
 }
 
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
