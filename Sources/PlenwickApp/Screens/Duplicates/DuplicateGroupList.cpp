@@ -78,6 +78,9 @@ DuplicateGroupList::Geometry& DuplicateGroupList::geometryAt(int width) const
         cards.push_back(chrome + int(group.size()) * DuplicateGroupCard::kSpacing + lines);
     }
     geometry->cards = RowHeights(std::move(cards), kSpacing);
+    if (measuredWhole())
+        for (qsizetype g = 0; g < groupCount(); ++g)
+            measureGroup(*geometry, g);
     m_totals.remove(width);
     m_geometries.push_back(std::move(geometry));
     return *m_geometries.back();
@@ -92,21 +95,33 @@ int DuplicateGroupList::totalAt(int width) const
             return kept->cards.total();
     if (const auto found = m_totals.constFind(width); found != m_totals.constEnd())
         return *found;
-    // A width a layout only asks about: summed from the estimates, nothing kept but the sum.
     const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
-    const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
-    const int oneLine = PathText::lineHeight();
-    const int controls = measure().controlsHeight;
-    const qreal cell = PathText::advances().cell();
-    const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
-    const int chrome = DuplicateGroupCard::height(0, 0);
     qint64 total = 0;
-    for (qsizetype g = 0; g < groupCount(); ++g) {
-        const QList<DuplicateFile>& group = m_groups->at(g).files;
-        total += chrome + qint64(group.size()) * DuplicateGroupCard::kSpacing + (g > 0 ? kSpacing : 0);
-        for (const DuplicateFile& file : group) {
-            const qsizetype length = std::max<qsizetype>(1, file.path.size());
-            total += std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+    if (measuredWhole()) {
+        // Measured as the list would measure it at that width, without making a geometry there:
+        // one the list is reading may not be put aside by a layout's question.
+        for (qsizetype g = 0; g < groupCount(); ++g) {
+            const QList<DuplicateFile>& files = m_groups->at(g).files;
+            int lines = 0;
+            for (const DuplicateFile& file : files)
+                lines += DuplicateFileRow::height(measure(), file.path, rowWidth);
+            total += DuplicateGroupCard::height(files.size(), lines) + (g > 0 ? kSpacing : 0);
+        }
+    } else {
+        // A width a layout only asks about: summed from the estimates, nothing kept but the sum.
+        const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
+        const int oneLine = PathText::lineHeight();
+        const int controls = measure().controlsHeight;
+        const qreal cell = PathText::advances().cell();
+        const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
+        const int chrome = DuplicateGroupCard::height(0, 0);
+        for (qsizetype g = 0; g < groupCount(); ++g) {
+            const QList<DuplicateFile>& group = m_groups->at(g).files;
+            total += chrome + qint64(group.size()) * DuplicateGroupCard::kSpacing + (g > 0 ? kSpacing : 0);
+            for (const DuplicateFile& file : group) {
+                const qsizetype length = std::max<qsizetype>(1, file.path.size());
+                total += std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+            }
         }
     }
     const int sum = int(std::min<qint64>(total, QWIDGETSIZE_MAX));

@@ -40,6 +40,12 @@ public:
     static constexpr int kOverscan = 240;
     // The width the list is measured at before it has one.
     static constexpr int kDefaultWidth = 600;
+    // A report of this many copies or fewer is measured whole at every width, so that its height
+    // is one function of the width: one estimated at a width and measured once it has that width
+    // can stand near the height of the view, where a scroll bar that comes and goes moves the
+    // width, and the page would be laid out anew without end. A longer report is far taller than
+    // any view, so the bar stays whichever of its heights is asked.
+    static constexpr qsizetype kMeasuredWhole = 200;
 
     // Makes `row` show the state of its file in `group`.
     using Presenter = std::function<void(const DuplicateGroup& group, DuplicateFileRow* row)>;
@@ -106,8 +112,10 @@ private:
     // The geometry at `width`, made from estimates when none is kept for it.
     Geometry& geometryAt(int width) const;
     Geometry& geometry() const { return geometryAt(width()); }
-    // The whole height at `width`, estimated where nothing was measured at that width.
+    // The whole height at `width`, estimated where nothing was measured at that width (but for a
+    // short report, measured whole).
     int totalAt(int width) const;
+    bool measuredWhole() const { return m_firstFile.last() <= kMeasuredWhole; }
     // Measures group `group`'s lines exactly; true when its card's height changed.
     bool measureGroup(Geometry& at, qsizetype group) const;
     // Measures the cards in and near the view (and the one asked for) until none changes,

@@ -788,6 +788,46 @@ TEST_F(DuplicatesScreen, EveryCopyOfAGroupReadsWholeAtEveryWidth)
     }
 }
 
+// A short report is as tall at a width as the list says it would be before it has that width:
+// a height the list estimated and then measured otherwise once it got the width could stand near
+// the view's height, where a scroll bar that comes and goes moves the width, and the page was
+// laid out anew without end (German copies at the smallest window).
+TEST_F(DuplicatesScreen, AShortReportIsAsTallAtAWidthAsItSaidItWouldBe)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 3; ++g) {
+        DuplicateGroup group{QString::number(g), {}};
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = QStringLiteral("/home/user/Projects/orbit-%1/Android-Anwendungen/app/build/outputs/apk/"
+                                       "release/zwischenergebnisse/app-release-%2-universell.apk")
+                            .arg(g)
+                            .arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    auto* list = new DuplicateGroupList(
+        [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+    area.setWidget(list);
+    list->setGroups(&groups);
+    area.resize(900, 2000);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    for (const int width : {716, 715, 718, 717, 710, 492, 216, 760, 1000, 640}) {
+        SCOPED_TRACE(width);
+        const int said = list->heightForWidth(width);
+        area.resize(width, 2000);
+        QTest::qWait(10);
+        ASSERT_EQ(list->width(), width);
+        EXPECT_EQ(list->height(), said);
+        EXPECT_EQ(list->heightForWidth(width), said);
+    }
+}
+
 // Thousands of groups: the cards are painted and only the files in view get row widgets, which
 // go to other files as the list scrolls; a tick on a handed-on row ticks its new file.
 TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
