@@ -15,6 +15,31 @@
 
 namespace plenwick {
 
+namespace {
+
+// A copy's line at a width, estimated from its path's length alone: arithmetic, however many
+// copies.
+struct LineEstimate {
+    LineEstimate(const DuplicateFileRow::Measure& measure, int rowWidth)
+        : controls(measure.controlsHeight), oneLine(PathText::lineHeight())
+    {
+        const qreal cell = PathText::advances().cell();
+        const int pathWidth = DuplicateFileRow::pathWidth(measure, rowWidth);
+        perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
+    }
+    int operator()(const QString& path) const
+    {
+        const qsizetype length = std::max<qsizetype>(1, path.size());
+        return std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+    }
+
+    int controls;
+    int oneLine;
+    qsizetype perLine = 1;
+};
+
+} // namespace
+
 DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
     : PaintedList(parent, Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = false},
                   QAccessible::Grouping),
@@ -58,24 +83,16 @@ DuplicateGroupList::Geometry& DuplicateGroupList::geometryAt(int width) const
     geometry->lines.reserve(size_t(files));
     std::vector<int> cards;
     cards.reserve(size_t(groupCount()));
-    // Every line estimated from its path's length alone: arithmetic, however many copies.
-    const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
-    const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
-    const int oneLine = PathText::lineHeight();
-    const int controls = measure().controlsHeight;
-    const qreal cell = PathText::advances().cell();
-    const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
-    const int chrome = DuplicateGroupCard::height(0, 0);
+    const LineEstimate estimate(measure(), std::max(0, width - 2 * DuplicateGroupCard::kInset));
     for (qsizetype g = 0; g < groupCount(); ++g) {
         const QList<DuplicateFile>& group = m_groups->at(g).files;
         int lines = 0;
         for (const DuplicateFile& file : group) {
-            const qsizetype length = std::max<qsizetype>(1, file.path.size());
-            const int height = std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
+            const int height = estimate(file.path);
             geometry->lines.push_back(height);
             lines += height;
         }
-        cards.push_back(chrome + int(group.size()) * DuplicateGroupCard::kSpacing + lines);
+        cards.push_back(DuplicateGroupCard::height(group.size(), lines));
     }
     geometry->cards = RowHeights(std::move(cards), kSpacing);
     if (measuredWhole())
@@ -96,33 +113,18 @@ int DuplicateGroupList::totalAt(int width) const
     if (const auto found = m_totals.constFind(width); found != m_totals.constEnd())
         return *found;
     const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
+    // A width a layout only asks about: summed from the estimates, nothing kept but the sum. A
+    // short report is measured as the list would measure it at that width, without making a
+    // geometry there: one the list is reading may not be put aside by a layout's question.
+    const bool exact = measuredWhole();
+    const LineEstimate estimate(measure(), rowWidth);
     qint64 total = 0;
-    if (measuredWhole()) {
-        // Measured as the list would measure it at that width, without making a geometry there:
-        // one the list is reading may not be put aside by a layout's question.
-        for (qsizetype g = 0; g < groupCount(); ++g) {
-            const QList<DuplicateFile>& files = m_groups->at(g).files;
-            int lines = 0;
-            for (const DuplicateFile& file : files)
-                lines += DuplicateFileRow::height(measure(), file.path, rowWidth);
-            total += DuplicateGroupCard::height(files.size(), lines) + (g > 0 ? kSpacing : 0);
-        }
-    } else {
-        // A width a layout only asks about: summed from the estimates, nothing kept but the sum.
-        const int pathWidth = DuplicateFileRow::pathWidth(measure(), rowWidth);
-        const int oneLine = PathText::lineHeight();
-        const int controls = measure().controlsHeight;
-        const qreal cell = PathText::advances().cell();
-        const qsizetype perLine = cell > 0 ? std::max<qsizetype>(1, qsizetype(pathWidth / cell)) : 1;
-        const int chrome = DuplicateGroupCard::height(0, 0);
-        for (qsizetype g = 0; g < groupCount(); ++g) {
-            const QList<DuplicateFile>& group = m_groups->at(g).files;
-            total += chrome + qint64(group.size()) * DuplicateGroupCard::kSpacing + (g > 0 ? kSpacing : 0);
-            for (const DuplicateFile& file : group) {
-                const qsizetype length = std::max<qsizetype>(1, file.path.size());
-                total += std::max(controls, int((length + perLine - 1) / perLine) * oneLine);
-            }
-        }
+    for (qsizetype g = 0; g < groupCount(); ++g) {
+        const QList<DuplicateFile>& files = m_groups->at(g).files;
+        int lines = 0;
+        for (const DuplicateFile& file : files)
+            lines += exact ? DuplicateFileRow::height(measure(), file.path, rowWidth) : estimate(file.path);
+        total += DuplicateGroupCard::height(files.size(), lines) + (g > 0 ? kSpacing : 0);
     }
     const int sum = int(std::min<qint64>(total, QWIDGETSIZE_MAX));
     constexpr qsizetype kAsked = 16;
