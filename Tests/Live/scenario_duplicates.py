@@ -3,7 +3,8 @@
 archives go to the Trash, through a question a screen reader announces, whose copies the keyboard
 walks as one list, which a held Return opens once without answering it, and which gives the
 keyboard back to Review when left and to the page when answered; trash-list lists them, and one copy of each always stays. Other matches are only
-shown."""
+shown. In a report of far more groups than the lines made near the view, the keyboard stays on the
+copy it is on while the wheel scrolls far away, and Tab and Shift+Tab walk on through the copies."""
 
 import os
 import sys
@@ -22,6 +23,22 @@ FILES = {
     "old/notes.pdf": b"N" * 20_000,
 }
 EXTRA = ["old/app.apk", "old/lib.whl"]
+# The long report's groups, and the Tabs that walk it.
+LONG = 300
+TABS = 150
+
+
+def group_of(name, folder):
+    """The group of a control named after a copy of the long report (its path, or "Keep"/"Reveal"
+    and its path), or None."""
+    _, found, rest = name.partition(f"{folder}/g")
+    return int(rest[:3]) if found and rest[:3].isdigit() else None
+
+
+def inside(box, frame):
+    x, y, w, h = box
+    fx, fy, fw, fh = frame
+    return x >= fx and y >= fy and x + w <= fx + fw and y + h <= fy + fh
 
 
 def scenario():
@@ -99,6 +116,43 @@ def scenario():
         s.check(len(receipts) == 1 and {e["method"] for e in receipts[0]["entries"]} == {"trashed"},
                 f"the history keeps one receipt of the copies moved to the Trash: {receipts}")
         s.screenshot("after")
+
+        s.step("the keyboard in a long report")
+        # Far more groups than the lines made near the view, the largest first, as they list.
+        long = f"{s.home}/Builds"
+        session.write_settled(long, {f"g{g:03d}/{copy}": b"%03d" % g * (1000 + LONG - g)
+                                     for g in range(LONG) for copy in ("a.apk", "b.apk")})
+        s.click(program.wait("push button", "Choose folder…", states=("enabled",)))
+        s.choose_folder(program, long)
+        program.wait("label", lambda n: n.startswith(f"Groups: {LONG}"))
+        box = program.wait("check box", f"{long}/g000/b.apk", states=("enabled",))
+        s.click(box)
+        held = reader.focus_lands(program, lambda n: n.name == box.name)
+        s.check(held is not None, f"a click on the first copy's box gives it the keyboard, not {reader.focused(program)}")
+        # 400 wheel steps down: the keyboard stays on the box, out of sight, and a reader is told of no other.
+        since = focus.heard()
+        window = program.window()
+        s.point(window.box[0] + window.box[2] // 2, window.box[1] + window.box[3] // 2)
+        s.x(["xdotool", "click", "--repeat", "400", "--delay", "2", "5"])
+        session.time.sleep(1)
+        moved = focus.since(since)
+        after = s.atspi.node(program.application(), held.path) if held is not None else None
+        s.check(not moved and after is not None and after.name == box.name and "focused" in after.states,
+                f"400 wheel steps leave the keyboard on the box it was on, telling a reader of no other: "
+                f"{len(moved)} told, the box now {after}")
+        # Tab walks on from it through groups far past those made, each shown; Shift+Tab back.
+        since = focus.heard()
+        s.key(*["Tab"] * TABS)
+        last = focus.landing(program, since)
+        reached = group_of(last.name if last else "", long)
+        s.check(reached is not None and reached >= 15 and inside(last.box, window.box),
+                f"{TABS} Tabs walk the long report's copies to group 15 or further, shown: {last}")
+        since = focus.heard()
+        s.key(*["shift+Tab"] * 30)
+        back = focus.landing(program, since)
+        behind = group_of(back.name if back else "", long)
+        s.check(reached is not None and behind is not None and reached - 6 <= behind < reached,
+                f"Shift+Tab walks back through the copies: from group {reached} to {back}")
         s.check(s.quit(program) == 0, "quitting exits with 0")
         return s.failures
 

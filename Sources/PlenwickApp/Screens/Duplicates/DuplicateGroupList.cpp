@@ -1,10 +1,13 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
+#include "DesignSystem/FocusOrder.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PathText.h"
 #include "DesignSystem/RowGeometry.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
@@ -50,6 +53,17 @@ DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_firstFile = {0};
+    // A line the keyboard left out of view goes back to the pool.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (old && isAncestorOf(old))
+            placeRows();
+    });
+}
+
+DuplicateGroupList::~DuplicateGroupList()
+{
+    // The rows go after this part of the list, and the keyboard with them.
+    disconnect(m_focusWatch);
 }
 
 const DuplicateFileRow::Measure& DuplicateGroupList::measure() const
@@ -159,6 +173,14 @@ void DuplicateGroupList::measureInView(Geometry& at, std::optional<RowHeights::A
     if (m_asked && *m_asked < groupCount() && !at.cards.isMeasured(int(*m_asked)))
         measureGroup(at, *m_asked);
     bool changed = false;
+    // The keyboard's line stands where its copy's lines break at this width, in view or not.
+    if (const Placed* held = keyboardPlacement(); held && !at.cards.isMeasured(int(held->group))) {
+        if (measureGroup(at, held->group)) {
+            changed = true;
+            if (anchor)
+                keepAnchor(at, *anchor);
+        }
+    }
     // Measuring moves what is below, and holding the view moves it: a few rounds until the cards
     // near the view stand measured.
     for (int round = 0; round < 4; ++round) {
@@ -200,11 +222,16 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
     m_totals.clear();
     m_pending.reset();
     m_placedWidth = -1;
-    for (const Placed& placed : std::as_const(m_placed)) {
-        placed.row->hide();
-        m_spare.append(placed.row);
+    {
+        // Qt hands on the keyboard of a row hidden here through the window: nothing is placed
+        // meanwhile, and no step of the list's own is taken.
+        const QScopedValueRollback placing(m_placing, true);
+        for (const Placed& placed : std::as_const(m_placed)) {
+            placed.row->hide();
+            m_spare.append(placed.row);
+        }
+        m_placed.clear();
     }
-    m_placed.clear();
     updateGeometry();
     update();
     placeRows();
@@ -315,27 +342,107 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
         for (qsizetype f = 0; f < files.size(); ++f) {
             if (files.at(f).path != path)
                 continue;
-            Geometry& at = geometry();
-            // Asked for, the group keeps its rows even before the list is laid out or shown; its
-            // card is measured before it is shown, where it will stand.
+            // Asked for, the group keeps its rows even before the list is laid out or shown.
             m_asked = g;
-            if (!at.cards.isMeasured(int(g)) && measureGroup(at, g) && at.cards.total() != height())
-                updateGeometry();
-            int linesAbove = 0;
-            for (qsizetype before = 0; before < f; ++before)
-                linesAbove += at.lines[size_t(m_firstFile.at(g) + before)];
-            const int top = at.cards.top(int(g)) + DuplicateGroupCard::rowTop(f, linesAbove);
-            const int height = at.lines[size_t(m_firstFile.at(g) + f)];
-            m_pending.reset();
-            RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), height), height / 2);
-            placeRows();
-            for (const Placed& placed : std::as_const(m_placed))
-                if (placed.group == g && placed.file == f)
-                    return placed.row;
-            return nullptr;
+            return placeFile(g, f);
         }
     }
     return nullptr;
+}
+
+QRect DuplicateGroupList::fileRect(const Geometry& at, qsizetype group, qsizetype file) const
+{
+    int linesAbove = 0;
+    for (qsizetype before = 0; before < file; ++before)
+        linesAbove += at.lines[size_t(m_firstFile.at(group) + before)];
+    return QRect(DuplicateGroupCard::kInset, at.cards.top(int(group)) + DuplicateGroupCard::rowTop(file, linesAbove),
+                 std::max(0, width() - 2 * DuplicateGroupCard::kInset), at.lines[size_t(m_firstFile.at(group) + file)]);
+}
+
+DuplicateFileRow* DuplicateGroupList::placeFile(qsizetype group, qsizetype file)
+{
+    Geometry& at = geometry();
+    // Its card is measured before it is shown, where it will stand.
+    if (!at.cards.isMeasured(int(group)) && measureGroup(at, group) && at.cards.total() != height())
+        updateGeometry();
+    const QRect line = fileRect(at, group, file);
+    m_pending.reset();
+    RowGeometry::reveal(this, QRect(0, line.top(), std::max(1, width()), line.height()), line.height() / 2);
+    placeRows();
+    for (const Placed& placed : std::as_const(m_placed))
+        if (placed.group == group && placed.file == file)
+            return placed.row;
+    return nullptr;
+}
+
+const DuplicateGroupList::Placed* DuplicateGroupList::placementOf(const QWidget* widget) const
+{
+    if (!widget)
+        return nullptr;
+    for (const Placed& placed : m_placed)
+        if (placed.row == widget || placed.row->isAncestorOf(widget))
+            return &placed;
+    return nullptr;
+}
+
+const DuplicateGroupList::Placed* DuplicateGroupList::keyboardPlacement() const
+{
+    // The window's, not the application's: a window another one stands over keeps its keyboard
+    // where it was, for when it comes back.
+    return placementOf(window()->focusWidget());
+}
+
+bool DuplicateGroupList::focusNextPrevChild(bool next)
+{
+    QWidget* focus = window()->focusWidget();
+    const Placed* placed = m_placing ? nullptr : placementOf(focus);
+    // Qt's own move off a control that was hidden, switched off or taken away is the screen's
+    // to place; so is a step from anything but a line's control.
+    if (!placed || !focus->isVisible() || !FocusOrder::isStop(focus))
+        return PaintedList::focusNextPrevChild(next);
+    const auto stopsOf = [](const DuplicateFileRow* row) {
+        QList<QWidget*> stops;
+        for (QWidget* control : row->tabStops())
+            if (FocusOrder::isStop(control))
+                stops.append(control);
+        return stops;
+    };
+    const QList<QWidget*> here = stopsOf(placed->row);
+    const qsizetype at = here.indexOf(focus);
+    if (at < 0)
+        return PaintedList::focusNextPrevChild(next);
+    QWidget* to = nullptr;
+    if (next ? at + 1 < here.size() : at > 0) {
+        to = here.at(at + (next ? 1 : -1));
+    } else {
+        // The next copy in the report (the one before), made and shown as the keyboard reaches
+        // it, not only the lines made now: the walk goes on whatever else the keyboard's move
+        // sets off, or whoever listens to it.
+        qsizetype index = m_firstFile.at(placed->group) + placed->file;
+        const qsizetype files = m_firstFile.last();
+        while (!to) {
+            index += next ? 1 : -1;
+            if (index < 0 || index >= files)
+                break;
+            const qsizetype group =
+                std::upper_bound(m_firstFile.cbegin(), m_firstFile.cend(), index) - m_firstFile.cbegin() - 1;
+            DuplicateFileRow* row = placeFile(group, index - m_firstFile.at(group));
+            if (!row)
+                break;
+            const QList<QWidget*> there = stopsOf(row);
+            if (!there.isEmpty())
+                to = next ? there.first() : there.last();
+        }
+        // Past the report's last copy (before its first) the keyboard leaves the list, as it
+        // leaves a short one.
+        if (!to)
+            return PaintedList::focusNextPrevChild(next);
+    }
+    const Qt::FocusReason reason = !FocusRing::keyboardShown() ? Qt::OtherFocusReason
+        : next                                                 ? Qt::TabFocusReason
+                                                               : Qt::BacktabFocusReason;
+    to->setFocus(reason);
+    return true;
 }
 
 QList<DuplicateFileRow*> DuplicateGroupList::placedRows() const
@@ -412,7 +519,11 @@ void DuplicateGroupList::placeRows()
     if (m_asked && *m_asked >= groupCount())
         m_asked.reset();
     const auto inView = [&](qsizetype group) { return (group >= first && group <= last) || group == m_asked; };
-    const auto wanted = [&](const Placed& placed) { return inView(placed.group); };
+    // The row holding the keyboard stays made and bound to its copy wherever the user scrolls:
+    // hidden, it would hand the keyboard to a neighbour Qt picks, and a reader would be told of it.
+    const Placed* held = keyboardPlacement();
+    DuplicateFileRow* heldRow = held ? held->row : nullptr;
+    const auto wanted = [&](const Placed& placed) { return inView(placed.group) || placed.row == heldRow; };
     // Rows leaving the view go back to the pool (hidden, so they keep no focus or tab stop).
     for (qsizetype i = m_placed.size() - 1; i >= 0; --i) {
         if (!wanted(m_placed.at(i))) {
@@ -449,6 +560,12 @@ void DuplicateGroupList::placeRows()
             if (row->isHidden())
                 row->show();
         }
+    }
+    // The keyboard's row out of view: where its copy stands now, out of sight.
+    if (heldRow) {
+        for (const Placed& placed : std::as_const(m_placed))
+            if (placed.row == heldRow && !inView(placed.group))
+                heldRow->setGeometry(fileRect(at, placed.group, placed.file));
     }
     if (rebound) {
         // Tab goes through the rows in the order they are seen, however the pool handed them out.

@@ -2,10 +2,15 @@
 // The duplicate groups of a report, one card under another, 16 apart, in one painted list whose
 // rows are the cards: the cards (surface and header) are painted, and only those in view; the
 // file lines are DuplicateFileRow widgets from a small pool, placed over the cards in the scroll
-// area's view and handed to other files as the user scrolls. The file lines take the keyboard and
-// the clicks themselves: the list takes no focus and leaves presses and keys to its parent. A
-// reader meets each card as a list named by its header whose items are the file lines in view
-// (DuplicateFileRow), each with its controls.
+// area's view and handed to other files as the user scrolls. The line that holds the keyboard is
+// the exception: it stays made, bound to its copy and placed where that copy stands while the
+// user scrolls it out of sight, so the keyboard, Space and a reader stay on the copy the user
+// left them on. The file lines take the keyboard and the clicks themselves: the list takes no
+// focus and leaves presses and keys to its parent, but for Tab and Shift+Tab from a line's
+// controls, which walk every copy of the report in order, making and showing the next line as
+// they reach it, and leave the list after the last copy (before the first) as a short list
+// does. A reader meets each card as a list named by its header whose items are the file lines
+// made (DuplicateFileRow), each with its controls.
 //
 // Only what the user sees is measured. Each path shows whole on as many lines as it takes; the
 // cards in and near the view are measured exactly (breaking a path is arithmetic over its
@@ -51,6 +56,7 @@ public:
     using Presenter = std::function<void(const DuplicateGroup& group, DuplicateFileRow* row)>;
 
     explicit DuplicateGroupList(Presenter presenter, QWidget* parent = nullptr);
+    ~DuplicateGroupList() override;
 
     // The groups to show; null for none.
     void setGroups(const QList<DuplicateGroup>* groups);
@@ -94,6 +100,9 @@ protected:
     void setKeyboardRow(int) override {}
     void viewChanged() override { placeRows(); }
     void resizeEvent(QResizeEvent* event) override;
+    // Tab and Shift+Tab from a line's controls: on through the report's copies, not only the
+    // lines made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Placed {
@@ -125,9 +134,18 @@ private:
     // grown yet) waits for its next change.
     void keepAnchor(const Geometry& at, const RowHeights::Anchor& anchor);
     const DuplicateFileRow::Measure& measure() const;
-    // Puts rows over the files in view and takes them off the others.
+    // Puts rows over the files in view and takes them off the others, but the keyboard's.
     void placeRows();
     DuplicateFileRow* makeRow();
+    // Where file `file` of group `group` stands at `at`, its card measured or estimated.
+    QRect fileRect(const Geometry& at, qsizetype group, qsizetype file) const;
+    // The row of file `file` of group `group`, its card measured and scrolled into view; null
+    // while the list shows no such row (hidden, or not in a view yet).
+    DuplicateFileRow* placeFile(qsizetype group, qsizetype file);
+    // The placed row that is `widget` or holds it, or null.
+    const Placed* placementOf(const QWidget* widget) const;
+    // The placed row holding the keyboard of the list's window (while it is active or not).
+    const Placed* keyboardPlacement() const;
     const QString& header(qsizetype group) const;
 
     Presenter m_presenter;
@@ -153,6 +171,7 @@ private:
     };
     std::optional<Pending> m_pending;
     bool m_placing = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace plenwick

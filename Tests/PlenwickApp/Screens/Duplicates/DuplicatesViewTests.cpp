@@ -912,6 +912,9 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
+    // The window gave its first copy the keyboard as it showed, whose line would stay made.
+    if (QWidget* keyboard = area.focusWidget())
+        keyboard->clearFocus();
 
     QScrollBar* bar = area.verticalScrollBar();
     bar->setValue(bar->maximum());

@@ -1,0 +1,325 @@
+// The keyboard in a long duplicates report, in the window as the program shows it: the copy that
+// holds it stays made and bound to it however far the user scrolls, and Tab and Shift+Tab walk
+// every copy of the report, not only the lines made near the view, whether a reader listens or
+// not, and without a reader's questions to move them on.
+#include "Screens/Duplicates/DuplicatesView.h"
+
+#include "DesignSystem/FocusRing.h"
+#include "DesignSystem/RowGeometry.h"
+#include "KeyboardHandBack.h"
+#include "MainWindow.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Route.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
+#include "Screens/Shell/RootView.h"
+#include "Support/FocusTold.h"
+#include "Support/QtValues.h"
+#include "Support/ScreenTestKit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+// The offscreen platform has no bridge to switch accessibility on as a reader's start does; Qt's
+// platform accessibility is switched on here as that bridge does, through the platform interface
+// the library exports (declared here with the members used alone).
+class QPlatformAccessibility {
+public:
+    void setActive(bool active);
+};
+class QPlatformIntegration {
+public:
+    virtual QPlatformAccessibility* accessibility() const;
+};
+class QGuiApplicationPrivate {
+public:
+    static QPlatformIntegration* platform_integration;
+};
+
+namespace plenwick {
+namespace {
+
+// Accessibility on, with a listener that takes every event Qt tells and asks nothing about what
+// it was told of: the objects told to have taken the keyboard, in order.
+class ReaderListening {
+public:
+    ReaderListening()
+    {
+        // The program's own filter of what readers are told stays where it is.
+        KeyboardHandBack::follow();
+        s_current = this;
+        m_before = QAccessible::installUpdateHandler(&told);
+        switchOn(true);
+    }
+    ~ReaderListening()
+    {
+        switchOn(false);
+        QAccessible::installUpdateHandler(m_before);
+        s_current = nullptr;
+    }
+    ReaderListening(const ReaderListening&) = delete;
+    ReaderListening& operator=(const ReaderListening&) = delete;
+
+    QList<QObject*> focused;
+
+private:
+    static void switchOn(bool on)
+    {
+        QGuiApplicationPrivate::platform_integration->QPlatformIntegration::accessibility()->setActive(on);
+    }
+    static void told(QAccessibleEvent* event)
+    {
+        if (s_current && event->type() == QAccessible::Focus)
+            s_current->focused.append(event->object());
+    }
+
+    static inline ReaderListening* s_current = nullptr;
+    QAccessible::UpdateHandler m_before = nullptr;
+};
+
+// A report of `count` groups of two archives, the second of each a copy that can be ticked.
+DuplicateReport pairs(const QString& root, int count)
+{
+    DuplicateReport report;
+    report.root = root;
+    for (int g = 0; g < count; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = root + QStringLiteral("/build-%1/App-%2.ipa").arg(g, 5, 10, QLatin1Char('0')).arg(f);
+            file.logicalBytes = 5'000'000;
+            group.files.append(file);
+        }
+        report.groups.append(group);
+    }
+    return report;
+}
+
+class DuplicatesKeyboard : public testkit::ScreenTest<DuplicatesView> {
+protected:
+    void TearDown() override
+    {
+        root.reset();
+        FocusRing::setKeyboardShown(false);
+        ScreenTest::TearDown();
+    }
+
+    // The window on the duplicates screen, showing a comparison's report of `count` groups.
+    void show(int count)
+    {
+        report = pairs(environment->home.abs(QStringLiteral("Exports")), count);
+        DuplicatesOperation::Services services;
+        services.compare = [answer = report](const QString&, const QString&, const CancellationTest&) {
+            return answer;
+        };
+        // Made-up copies, which the move's own path rules would hold to be elsewhere.
+        services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+        model->installDuplicates(services);
+        model->showRoute(Route::duplicates);
+        root = std::make_unique<RootView>(*model);
+        root->resize(MainWindow::defaultSize);
+        root->show();
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        screen = root->findChild<DuplicatesView*>();
+        ASSERT_TRUE(screen);
+        screen->scan(report.root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->groupCount() == count && !screen->state().busy; }));
+        QTest::qWait(20);
+        FocusRing::setKeyboardShown(true);
+    }
+    DuplicateGroupList* list() const { return screen ? screen->groupList() : nullptr; }
+    QScrollArea* page() const { return RowGeometry::enclosingScrollArea(list()); }
+    QWidget* keyboard() const { return root->focusWidget(); }
+    // The copy whose line holds `widget`, or null.
+    DuplicateFileRow* lineOf(const QWidget* widget) const
+    {
+        for (const QWidget* w = widget; w; w = w->parentWidget())
+            if (auto* line = qobject_cast<DuplicateFileRow*>(const_cast<QWidget*>(w)))
+                return line;
+        return nullptr;
+    }
+    // Where the copy of `line` stands in the report: its group and its place among its files.
+    std::pair<qsizetype, qsizetype> placeOf(const DuplicateFileRow* line) const
+    {
+        const qsizetype group = list()->groupOf(line);
+        return {group, group < 0 ? -1 : report.groups.at(group).files.indexOf(line->file())};
+    }
+    // Whether `widget` shows whole in the page's view.
+    bool inView(const QWidget* widget) const
+    {
+        const QRect box(widget->mapTo(page()->viewport(), QPoint(0, 0)), widget->size());
+        return page()->viewport()->rect().contains(box);
+    }
+    void wheelDown(int steps)
+    {
+        QWidget* viewport = page()->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (int step = 0; step < steps; ++step) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QApplication::processEvents();
+    }
+    // The controls of `line` Tab stops at now (a kept copy's box is switched off).
+    static QList<QWidget*> stopsOf(const DuplicateFileRow* line)
+    {
+        QList<QWidget*> stops;
+        for (QWidget* control : line->tabStops())
+            if (control->isEnabled())
+                stops.append(control);
+        return stops;
+    }
+    int linesMade() const { return int(root->findChildren<DuplicateFileRow*>().size()); }
+
+    DuplicateReport report;
+    std::unique_ptr<RootView> root;
+    DuplicatesView* screen = nullptr;
+};
+
+// With the keyboard on a copy's check box, 400 wheel steps down: the line stays made, bound to
+// its copy and out of sight where that copy stands, the keyboard on its box, and a reader is told
+// of no other control; Space ticks the copy the keyboard is on, and Tab goes on from it, shown.
+TEST_F(DuplicatesKeyboard, TheKeyboardsCopyStaysMadeAcrossALongScroll)
+{
+    for (const int groups : {2000, 5000}) {
+        SCOPED_TRACE(groups);
+        show(groups);
+        // A line in view as the report shows, not one asked for (which stays made for the asking).
+        const QString copy = report.groups.at(2).files.at(1).path;
+        DuplicateFileRow* line = nullptr;
+        for (DuplicateFileRow* placed : list()->placedRows())
+            if (placed->file().path == copy)
+                line = placed;
+        ASSERT_TRUE(line);
+        QWidget* box = line->findChild<QWidget*>(QStringLiteral("tickBox"));
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(keyboard(), box);
+        const int top = page()->verticalScrollBar()->value();
+        testkit::FocusTold told;
+
+        wheelDown(400);
+        // Each step a wheel's three lines: the view goes where the wheel takes it.
+        EXPECT_GE(page()->verticalScrollBar()->value(), top + 400 * 3 * page()->verticalScrollBar()->singleStep());
+        EXPECT_EQ(keyboard(), box);
+        EXPECT_TRUE(told.names().isEmpty()) << told.names().join(u' ').toStdString();
+        EXPECT_EQ(line->file().path, copy);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_FALSE(inView(line));
+        EXPECT_TRUE(list()->cardRect(2).contains(line->geometry()));
+        EXPECT_LT(linesMade(), 120);
+
+        QTest::keyClick(keyboard(), Qt::Key_Space);
+        EXPECT_EQ(screen->state().selection, QSet<QString>{copy});
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_TRUE(keyboard());
+        EXPECT_EQ(keyboard()->objectName(), QStringLiteral("filePath"));
+        EXPECT_EQ(lineOf(keyboard()), line);
+        EXPECT_TRUE(inView(keyboard()));
+        EXPECT_EQ(told.names(), QStringList{QStringLiteral("filePath")});
+        EXPECT_LT(linesMade(), 120);
+        root.reset();
+    }
+}
+
+// Tab walks on through a report of far more groups than are made, with accessibility on and a
+// listener that asks nothing, as without one: each Tab takes the keyboard to the next control of
+// the copy it is on or to the first of the next copy, shown and told once, Shift+Tab back the
+// same way, also after the user scrolled away from it; past the last copy the keyboard leaves the
+// list, and before the first it goes back to what stands above it.
+TEST_F(DuplicatesKeyboard, TabWalksMoreGroupsThanAreMadeWhoeverListens)
+{
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "a reader listening, asking nothing" : "no reader");
+        std::optional<ReaderListening> reader;
+        if (listening) {
+            reader.emplace();
+            ASSERT_TRUE(QAccessible::isActive());
+        }
+        show(3000);
+        const auto told = [&] { return reader ? reader->focused.size() : 0; };
+        // Steps by Tab (Shift+Tab) from where the keyboard is, each checked against the last.
+        const auto walk = [&](int steps, bool forward) {
+            for (int step = 0; step < steps; ++step) {
+                QWidget* from = keyboard();
+                DuplicateFileRow* fromLine = lineOf(from);
+                ASSERT_TRUE(fromLine) << step;
+                const auto [group, file] = placeOf(fromLine);
+                const QList<QWidget*> fromStops = stopsOf(fromLine);
+                const qsizetype before = told();
+                QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                QApplication::processEvents();
+                QWidget* to = keyboard();
+                DuplicateFileRow* toLine = lineOf(to);
+                ASSERT_TRUE(toLine) << step;
+                const auto [toGroup, toFile] = placeOf(toLine);
+                const qsizetype index = (group * 2 + file) + (forward ? 1 : -1);
+                if (toLine == fromLine) {
+                    EXPECT_EQ(fromStops.indexOf(to) - fromStops.indexOf(from), forward ? 1 : -1) << step;
+                } else {
+                    EXPECT_EQ(toGroup * 2 + toFile, index) << step;
+                    const QList<QWidget*> stops = stopsOf(toLine);
+                    EXPECT_EQ(to, forward ? stops.first() : stops.last()) << step;
+                }
+                EXPECT_TRUE(inView(to)) << step;
+                if (reader) {
+                    EXPECT_EQ(told() - before, 1) << step;
+                    EXPECT_EQ(reader->focused.last(), to) << step;
+                }
+            }
+        };
+        ASSERT_FALSE(list()->placedRows().isEmpty());
+        DuplicateFileRow* first = list()->placedRows().first();
+        ASSERT_EQ(first->file().path, report.groups.first().files.first().path);
+        stopsOf(first).first()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        walk(250, true);
+        ASSERT_TRUE(lineOf(keyboard()));
+        const qsizetype reached = placeOf(lineOf(keyboard())).first;
+        EXPECT_GT(reached, 30);
+        EXPECT_LT(linesMade(), 120);
+        walk(40, false);
+
+        // Scrolled far away from the copy it is on, the keyboard goes on from that copy.
+        DuplicateFileRow* line = lineOf(keyboard());
+        ASSERT_TRUE(line);
+        const auto [group, file] = placeOf(line);
+        wheelDown(400);
+        ASSERT_EQ(lineOf(keyboard()), line);
+        EXPECT_EQ(placeOf(line), (std::pair{group, file}));
+        walk(12, true);
+        walk(12, false);
+        EXPECT_LT(linesMade(), 120);
+
+        // The report's ends: out of the list past the last copy, before the first to what stands above.
+        DuplicateFileRow* last = list()->rowFor(report.groups.last().files.last().path);
+        ASSERT_TRUE(last);
+        stopsOf(last).last()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        ASSERT_TRUE(keyboard());
+        EXPECT_FALSE(list()->isAncestorOf(keyboard())) << keyboard()->objectName().toStdString();
+        first = list()->rowFor(report.groups.first().files.first().path);
+        ASSERT_TRUE(first);
+        stopsOf(first).first()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(keyboard(), Qt::Key_Backtab);
+        ASSERT_TRUE(keyboard());
+        EXPECT_FALSE(list()->isAncestorOf(keyboard()));
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("skippedDisclosure"))->isAncestorOf(keyboard()))
+            << keyboard()->objectName().toStdString();
+        root.reset();
+    }
+}
+
+} // namespace
+} // namespace plenwick
