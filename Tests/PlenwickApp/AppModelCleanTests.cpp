@@ -298,7 +298,7 @@ TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsEveryCleanUpUntilItI
             EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
             EXPECT_EQ(schedule->stops, stops) << "the clean-up never began";
             EXPECT_FALSE(model.historySaveFailed());
-            EXPECT_EQ(model.cleanStoppedForSettings(), std::optional<QStringList>(QStringList{change}));
+            ASSERT_EQ(model.cleanStoppedForSettings(), std::optional<QStringList>(QStringList{change}));
             EXPECT_EQ(model.settingsChanges().stopSentence(*model.cleanStoppedForSettings()), why);
             EXPECT_EQ(SettingsChanges::names(model.settingsChanges().standing()), QStringList{change})
                 << "told, it still stands";
