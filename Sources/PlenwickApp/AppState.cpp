@@ -89,6 +89,11 @@ void AppState::setHistoryBusy(bool value)
     assign(m_historyBusy, value, &AppState::historySaveFailedChanged);
 }
 
+void AppState::setHistoryOfAnother(const std::optional<QString>& value)
+{
+    assign(m_historyOfAnother, value, &AppState::historySaveFailedChanged);
+}
+
 void AppState::setCleanStoppedForSettings(const std::optional<QStringList>& value)
 {
     assign(m_cleanStoppedForSettings, value, &AppState::historySaveFailedChanged);

@@ -54,6 +54,9 @@ public:
     // The last clean-up removed nothing because someone else kept the history's lock (told with
     // historySaveFailedChanged).
     bool historyBusy() const { return m_historyBusy; }
+    // The last clean-up removed nothing because the history belongs to another account: that
+    // file's path (told with historySaveFailedChanged).
+    const std::optional<QString>& historyOfAnother() const { return m_historyOfAnother; }
     // The last clean-up removed nothing because changes the user made to the settings were not
     // saved: those changes, as the user would name them, for the finished sheet to tell. Told
     // with historySaveFailedChanged.
@@ -149,6 +152,7 @@ protected:
     void setSearchFocusRequest(int value);
     void setHistorySaveFailed(bool value);
     void setHistoryBusy(bool value);
+    void setHistoryOfAnother(const std::optional<QString>& value);
     void setCleanStoppedForSettings(const std::optional<QStringList>& value);
     void setBackgroundBusy(bool value);
     void setPhase(const Phase& value);
@@ -189,6 +193,7 @@ private:
     int m_searchFocusRequest = 0;
     bool m_historySaveFailed = false;
     bool m_historyBusy = false;
+    std::optional<QString> m_historyOfAnother;
     std::optional<QStringList> m_cleanStoppedForSettings;
     bool m_backgroundBusy = false;
     Phase m_phase;

@@ -1,6 +1,7 @@
 #include "Notifier.h"
 
 #include "AppClock.h"
+#include "Cleaning/HistoryStore.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 
@@ -102,6 +103,8 @@ QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
         return engineText(QStringLiteral("Nothing was removed: another program keeps %@ locked. The automatic clean "
                                          "waits until it is free."),
                           {heldBack.detail});
+    if (heldBack.cause == Scheduler::HeldBack::Cause::historyOfAnother)
+        return HistoryStore::OwnerError::sentence(heldBack.detail);
     if (heldBack.cause == Scheduler::HeldBack::Cause::room)
         return engineText(QStringLiteral(
                               "Nothing was removed: the volume of the history %@ has no room for the receipt "

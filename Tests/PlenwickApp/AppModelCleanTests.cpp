@@ -1,11 +1,13 @@
 // The clean road with the real cleaner on a fixture home, and the quit road.
 #include "AppModel.h"
 
+#include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/TreeDeleter.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/LockedFile.h"
 #include "ScheduledRuns.h"
+#include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 #include "Support/SettingsShapes.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
 #include <QScopeGuard>
@@ -26,6 +29,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -294,7 +298,7 @@ TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsEveryCleanUpUntilItI
             EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
             EXPECT_EQ(schedule->stops, stops) << "the clean-up never began";
             EXPECT_FALSE(model.historySaveFailed());
-            EXPECT_EQ(model.cleanStoppedForSettings(), std::optional<QStringList>(QStringList{change}));
+            ASSERT_EQ(model.cleanStoppedForSettings(), std::optional<QStringList>(QStringList{change}));
             EXPECT_EQ(model.settingsChanges().stopSentence(*model.cleanStoppedForSettings()), why);
             EXPECT_EQ(SettingsChanges::names(model.settingsChanges().standing()), QStringList{change})
                 << "told, it still stands";
@@ -489,6 +493,57 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     EXPECT_EQ(file.readAll(), damaged);
 }
 
+// A history another account owns (7 receipts of its own, with ways back naming its paths) is not
+// the user's: the clean-up removes nothing, appends nothing, says whose file stopped it and which,
+// and leaves it byte for byte, and its owner, as they were.
+TEST_F(CleanRoad, AHistoryOfAnotherAccountRemovesNothingAndSaysWhoseItIs)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    QList<Receipt> theirs;
+    for (int i = 0; i < 7; ++i) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("theirs.%1").arg(i);
+        entry.title = entry.itemID;
+        entry.paths = {QStringLiteral("/srv/theirs/%1").arg(i)};
+        entry.method = RemovalMethod::trashed;
+        entry.trashedPaths = entry.paths;
+        theirs.append(Receipt{QUuid::createUuid(), testkit::recentMoment(), {entry}, false});
+    }
+    const QByteArray bytes = HistoryCodec::encode(theirs);
+    const QString file = environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), bytes);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
+    testkit::StagedModel& model = confirming({item}, diskWithFree(1000));
+
+    ASSERT_TRUE(await(model.performClean()));
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
+    EXPECT_TRUE(model.historySaveFailed());
+    EXPECT_FALSE(model.historyBusy());
+    EXPECT_EQ(model.historyOfAnother(), std::optional<QString>(file));
+    EXPECT_EQ(CleanFlowLogic::historyWarning(model.cleanPhase().receipt, model.historySaveFailed(),
+                                             QStringLiteral("~/.local/share/Plenwick"), model.historyBusy(),
+                                             QStringLiteral("~/.local/share/Plenwick/history.json")),
+              QStringLiteral("The history ~/.local/share/Plenwick/history.json belongs to another account, so "
+                             "Plenwick does not read it as yours: it records nothing in it and removes nothing until "
+                             "the file is yours or moved away."));
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    EXPECT_EQ(schedule->stops, 0) << "the clean-up never began";
+    EXPECT_EQ(testkit::readBytes(file), bytes);
+    EXPECT_EQ(QFileInfo(file).ownerId(), testkit::kNobody);
+
+    // Once it is moved away the history is the user's own again, and whose it was is forgotten.
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".theirs")));
+    model.dismissCleanSheet();
+    model.setSelection({item.id});
+    model.requestClean();
+    scan.open(reportOf({}, diskWithFree(1000)));
+    ASSERT_TRUE(await(model.performClean()));
+    ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+    EXPECT_EQ(model.historyOfAnother(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(item.removal.affectedPaths().value(0)));
+    ASSERT_EQ(history().size(), 1) << "a history of the user's own, without the other account's receipts";
+}
+
 // Another process keeps the history's lock: the clean-up waits for it no longer than the bound,
 // removes nothing whose receipt it could not keep, and the finished sheet says why, so the user
 // may try again. Told to quit meanwhile, it does not wait at all.
@@ -533,6 +588,7 @@ TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet
         const char* name;
         QByteArray contents;
         const char* problemStart;
+        bool ofAnother = false; // the file belongs to another account
     } cases[] = {
         {"damaged", "{\"plenwick.protectedPaths\": [\"", "Plenwick's settings file "},
         {"a text in place of the protected list", "{\"plenwick.protectedPaths\": \"~/Library/Caches\"}",
@@ -540,11 +596,14 @@ TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet
         {"a damaged file kept aside",
          "{\"plenwick.damagedSettingsKeptAs\": \"/cfg/preferences.json.damaged-20260101T000000Z\"}",
          "Plenwick's settings file "},
+        {"another account's", "{\"plenwick.onboarded\": true}", "Plenwick's settings file ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
         environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), c.contents);
+        if (c.ofAnother)
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
         auto s = services();
         s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
         testkit::StagedModel& model = makeModel(s);

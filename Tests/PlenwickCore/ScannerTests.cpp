@@ -606,7 +606,7 @@ TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)
     });
     ASSERT_EQ(merged.size(), 2);
     EXPECT_EQ(merged[0].moduleID, ModuleID::python);
-    EXPECT_EQ(merged[0].items.size(), 2);
+    ASSERT_EQ(merged[0].items.size(), 2);
     EXPECT_EQ(merged[0].items[1].id, QStringLiteral("python.b"));
     EXPECT_EQ(merged[0].unreachable.size(), 1);
     EXPECT_TRUE(merged[0].isToolchainInstalled);

@@ -81,7 +81,11 @@ QFuture<void> CleaningOperation::start()
         if (!rehearsal) {
             if (!held) {
                 const bool busy = refusal == HistoryStore::Refusal::busy;
-                link->post<QObject>([self, promise, busy](QObject&) { self->refused(promise, busy); });
+                const std::optional<QString> ofAnother = refusal == HistoryStore::Refusal::ownedByAnother
+                    ? std::optional<QString>(history.fileOfAnother())
+                    : std::nullopt;
+                link->post<QObject>(
+                    [self, promise, busy, ofAnother](QObject&) { self->refused(promise, busy, ofAnother); });
                 return;
             }
             past = held->history();
@@ -120,6 +124,7 @@ bool CleaningOperation::refuseForSettings(const QStringList& changes)
     if (m_state.cleanPhase().kind != AppState::CleanPhase::Kind::confirming || m_quitting)
         return false;
     m_state.setHistoryBusy(false);
+    m_state.setHistoryOfAnother(std::nullopt);
     m_state.setHistorySaveFailed(false);
     m_state.setCleanStoppedForSettings(changes);
     m_state.setCleanPhase(
@@ -144,10 +149,11 @@ void CleaningOperation::mayStart()
     m_state.setFreeBytesBeforeClean(report && report->disk ? report->disk->freeBytes : 0);
 }
 
-void CleaningOperation::refused(const Promise& promise, bool historyBusy)
+void CleaningOperation::refused(const Promise& promise, bool historyBusy, const std::optional<QString>& ofAnother)
 {
     m_out = false;
     m_state.setHistoryBusy(historyBusy);
+    m_state.setHistoryOfAnother(ofAnother);
     m_state.setHistorySaveFailed(true);
     m_state.setCleanPhase(
         AppState::CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
@@ -165,6 +171,7 @@ void CleaningOperation::returned(const Receipt& receipt, bool appended, const Pr
 {
     m_out = false;
     m_state.setHistoryBusy(false);
+    m_state.setHistoryOfAnother(std::nullopt);
     m_state.setHistorySaveFailed(!appended);
     if (m_quitting) {
         m_state.setCleanPhase(AppState::CleanPhase::finished(receipt));

@@ -87,8 +87,9 @@ private:
     // Another program has kept the history's lock for a while: the sheet says the clean-up waits.
     void waitingForHistory();
     void mayStart();
-    // The history could not be held for the receipt (`historyBusy`: someone else kept its lock).
-    void refused(const Promise& promise, bool historyBusy);
+    // The history could not be held for the receipt (`historyBusy`: someone else kept its lock;
+    // `ofAnother`: the file of it another account owns).
+    void refused(const Promise& promise, bool historyBusy, const std::optional<QString>& ofAnother);
     void returned(const Receipt& receipt, bool appended, const Promise& promise);
 
     AppState& m_state;

@@ -4,6 +4,7 @@
 #include "InterfaceText.h"
 #include "Platform/LockedFile.h"
 #include "Settings/Preferences.h"
+#include "Support/HomePath.h"
 
 #include <algorithm>
 
@@ -38,6 +39,8 @@ DuplicatesOperation::Services DuplicatesOperation::withDefaults(Services service
         services.appendHistory = [history](const Receipt& receipt, HistoryStore::Reservation* held) {
             return history.append(receipt, held);
         };
+    if (!services.historyOfAnother)
+        services.historyOfAnother = [history] { return history.fileOfAnother(); };
     if (!services.staying)
         services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
             return DuplicateScanner().copiesThatStay(report, safety);
@@ -130,8 +133,9 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     const QString busy = text("The copies were not moved: another program keeps the history locked. Try again in a "
                               "moment.");
     const QString unreadable = text("History cannot be read; cleanup has not started.");
-    spawn([trash, hold = m_services.holdHistory, append = m_services.appendHistory, report, selection, safety, refusal,
-           busy, unreadable, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
+    spawn([trash, hold = m_services.holdHistory, append = m_services.appendHistory,
+           ofAnother = m_services.historyOfAnother, home = m_services.home, report, selection, safety, refusal, busy,
+           unreadable, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<Receipt> receipt;
         bool saved = false;
         QString why = refusal;
@@ -147,6 +151,8 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
                 if (held) {
                     receipt = trash(report, selection, *safety, isCancelled);
                     saved = append(*receipt, &*held);
+                } else if (refused == HistoryStore::Refusal::ownedByAnother && ofAnother) {
+                    why = HistoryStore::OwnerError::sentence(HomePath::display(ofAnother(), home));
                 } else {
                     why = refused == HistoryStore::Refusal::busy ? busy : unreadable;
                 }

@@ -41,6 +41,9 @@ struct DuplicatesServices {
     // the move's receipt through that hold.
     std::function<std::optional<HistoryStore::Reservation>(HistoryStore::Refusal*)> holdHistory;
     std::function<bool(const Receipt&, HistoryStore::Reservation*)> appendHistory;
+    // On the worker, once the hold was refused because another account owns the history: that
+    // file (HistoryStore::fileOfAnother), for the user to be told.
+    std::function<QString()> historyOfAnother;
     // The guard of the move: the home folder and the user's protected paths. Throws
     // PreferencesError while the settings cannot be trusted: nothing moves.
     std::function<SafetyGuard()> safety;

@@ -1,9 +1,13 @@
 #include "Cleaning/HistoryStore.h"
 
 #include "Cleaning/HistoryCodec.h"
+#include "Platform/FileOwner.h"
 #include "Platform/LockedFile.h"
+#include "Platform/RegularFile.h"
+#include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
+#include "Support/UniqueFd.h"
 
 #include <QDir>
 #include <QSet>
@@ -118,6 +122,8 @@ QList<Receipt> loadWithRules(const QString& path, Rules& rules, std::optional<Fi
         // nothing about.
         if (error == ENOENT)
             return {};
+        if (error == LockedFile::ownedByAnother)
+            throw HistoryStore::OwnerError(path);
         throw std::system_error(error, std::generic_category(),
                                 error == EFBIG ? "The history is too large to be read" : "The history cannot be read");
     }
@@ -158,6 +164,8 @@ std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url,
     }
     try {
         read.receipts = loadWithRules(url, read.rules, &read.stamp);
+    } catch (const HistoryStore::OwnerError&) {
+        return refuse(HistoryStore::Refusal::ownedByAnother);
     } catch (...) {
         return refuse(HistoryStore::Refusal::unreadable);
     }
@@ -237,6 +245,20 @@ std::shared_ptr<HistoryStore::HeldRead> keptRead(LockedRead& history)
 
 } // namespace
 
+HistoryStore::OwnerError::OwnerError(QString path)
+    : std::system_error(EPERM, std::generic_category(), "The history belongs to another account"),
+      m_path(std::move(path))
+{
+}
+
+QString HistoryStore::OwnerError::sentence(const QString& shown)
+{
+    return CoreStrings::localizedf(
+        QStringLiteral("The history %@ belongs to another account, so Plenwick does not read it as yours: it records "
+                       "nothing in it and removes nothing until the file is yours or moved away."),
+        shown);
+}
+
 HistoryStore::HistoryStore(const std::optional<QString>& directory)
     : url(HomePath::location(directory.value_or(defaultDirectory()), QStringLiteral("history.json")))
 {
@@ -295,6 +317,15 @@ void HistoryStore::adoptEarlier() const
     }
     if (!S_ISREG(info.st_mode))
         fail(EINVAL, "The earlier history is no plain file");
+    // Another account's history is not the user's to take over: it stays where it is. Whatever
+    // is moved is judged again where it is read, on the file opened there.
+    const auto ownedByAnother = [&] {
+        struct stat opened {};
+        const UniqueFd fd(RegularFile::open(AT_FDCWD, earlier, nullptr, &opened));
+        return fd.isOpen() && !FileOwner::ownedByUserOrRoot(opened);
+    };
+    if (ownedByAnother())
+        throw OwnerError(*earlierUrl);
 
     const LockedFile file(url);
     if (!file.makeFolder())
@@ -310,6 +341,8 @@ void HistoryStore::adoptEarlier() const
             return;
         fail(errno, "The earlier history cannot be read");
     }
+    if (ownedByAnother())
+        throw OwnerError(*earlierUrl);
 
     const LockedFile earlierFile(*earlierUrl);
     // Its birth time, before it goes, tells which folders above it the program made with it.
@@ -324,6 +357,8 @@ void HistoryStore::adoptEarlier() const
         // file removed. A removal that fails leaves both, and the new one is used from now on.
         int error = 0;
         const std::optional<QByteArray> bytes = earlierFile.read(&error, sizeLimit);
+        if (!bytes && error == LockedFile::ownedByAnother)
+            throw OwnerError(*earlierUrl);
         if (!bytes)
             fail(error, "The earlier history cannot be read");
         if (!file.replace(*bytes, 0600))
@@ -421,11 +456,23 @@ bool HistoryStore::adoptedEarlier(Refusal* refusal) const
     try {
         adoptEarlier();
         return true;
+    } catch (const OwnerError&) {
+        *refusal = Refusal::ownedByAnother;
+        return false;
     } catch (const std::system_error& error) {
         *refusal = error.code().value() == EWOULDBLOCK || error.code().value() == ECANCELED ? Refusal::busy
                                                                                             : Refusal::unreadable;
         return false;
     }
+}
+
+QString HistoryStore::fileOfAnother() const
+{
+    // The earlier history is moved, or refused, only while nothing stands at the new place.
+    struct stat info {};
+    if (earlierUrl && ::lstat(PathCodec::encode(url).constData(), &info) != 0 && errno == ENOENT)
+        return *earlierUrl;
+    return url;
 }
 
 std::optional<HistoryStore::Reservation> HistoryStore::hold(Refusal* refusal) const

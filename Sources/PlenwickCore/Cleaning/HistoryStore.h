@@ -24,6 +24,12 @@
 // as unreadable (nothing is removed on its account), and when only the removal of the earlier
 // file fails, both stay and the new one is used. The folders it leaves empty go, as far as the
 // program made them; a home folder never gains a "Library" of the program's.
+//
+// A history another account owns (neither the user nor root, FileOwner), at either place, is not
+// the user's record: its receipts are not read as the user's (nor their ways back, nor the
+// removals that explain a project's dates), nothing is appended to it and it is never moved. It
+// counts as a history that cannot be read (OwnerError, Refusal::ownedByAnother) and stays as it
+// is. The owner is judged on the file as opened for reading.
 
 #include "Cleaning/Receipt.h"
 #include "Model/CleanupItem.h"
@@ -34,6 +40,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace plenwick {
 
@@ -45,6 +52,20 @@ public:
         enum class Kind { invalidHistory };
         Kind kind() const { return Kind::invalidHistory; }
         const char* what() const noexcept override { return "The history breaks its rules."; }
+    };
+
+    // The history, or the one at the earlier place still to be moved, belongs to another
+    // account (a std::system_error of EPERM): `path` is that file's.
+    class OwnerError : public std::system_error {
+    public:
+        explicit OwnerError(QString path);
+        const QString& path() const { return m_path; }
+        // What the user is told of such a history, naming it as `shown` (a path as the user reads
+        // it): it is not read as the user's, and nothing is removed until it is theirs or gone.
+        static QString sentence(const QString& shown);
+
+    private:
+        QString m_path;
     };
 
     // The largest history read: a file of 100,000 receipts of five entries each takes 297 MB
@@ -78,8 +99,9 @@ public:
     // The whole history, newest first, after every rule was checked. No file: an empty list
     // (nothing is created). Throws std::system_error when the file or a folder on its way cannot
     // be read, is no plain file (a folder, a pipe, a device: never read from) or is larger than
-    // sizeLimit (EFBIG), or when a history at the earlier place could not be moved;
-    // DecodingError when it is not a history file, ReadError when it breaks a rule.
+    // sizeLimit (EFBIG), or when a history at the earlier place could not be moved (OwnerError,
+    // one of them, when that history or the one at the earlier place belongs to another
+    // account); DecodingError when it is not a history file, ReadError when it breaks a rule.
     QList<Receipt> loadChecked() const;
     // loadChecked() with any failure read as an empty history.
     QList<Receipt> load() const;
@@ -133,7 +155,13 @@ public:
         unreadable, // the history cannot be read, locked or written, or its total has no room for the bytes
         noRoom,     // its volume has no room for the new history
         busy,       // someone else kept its lock for the whole wait
+        // It, or the one at the earlier place, belongs to another account (fileOfAnother()).
+        ownedByAnother,
     };
+    // The file of this history that another account owns, once a read or a hold was refused so:
+    // the one at the earlier place while it waits to be moved (nothing stands at the new place),
+    // else the history itself. Only names it; the refusal was judged on the file opened.
+    QString fileOfAnother() const;
     // Holds the history for the receipt of a clean-up the user watches: it loads with its rules
     // and its lock is taken, and kept until the append through the hold, which writes what was
     // read here rather than reading it again. Keeps no room: a user who frees space on a full

@@ -318,6 +318,7 @@ FileDefaultsStore::Loaded FileDefaultsStore::load() const
     if (!contents) {
         loaded.state = error == ENOENT && !behindALinkToNothing(m_path) ? LoadState::missing
             : error == EFBIG                                            ? LoadState::tooLarge
+            : error == LockedFile::ownedByAnother                       ? LoadState::ownedByAnother
                                                                         : LoadState::unreadable;
         return loaded;
     }
@@ -372,6 +373,9 @@ DefaultsStore::Reading FileDefaultsStore::read() const
         return reading;
     case LoadState::damaged:
         reading.state = Reading::State::damaged;
+        return reading;
+    case LoadState::ownedByAnother:
+        reading.state = Reading::State::ownedByAnother;
         return reading;
     }
     return readingOf(loaded.entries);
@@ -483,7 +487,12 @@ bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool
         return false;
     }
     Loaded loaded = load();
-    // Writing now would replace settings we merely failed to read, or could not judge.
+    // Writing now would replace settings we merely failed to read, or could not judge; another
+    // account's file is left as that account left it.
+    if (loaded.state == LoadState::ownedByAnother) {
+        errno = EPERM;
+        return false;
+    }
     if (loaded.state == LoadState::unreadable || loaded.state == LoadState::tooLarge)
         return false;
     if (soundOnly && loaded.state == LoadState::damaged)

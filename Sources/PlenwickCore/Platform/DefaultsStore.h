@@ -36,6 +36,9 @@ public:
             unreadable, // it exists but cannot be read now (permissions, input/output, no plain file)
             damaged,    // it was read but is not a settings object
             tooLarge,   // it is far larger than any settings the program writes, and was not read
+            // It belongs to another account (neither the user nor root): what it says is not the
+            // user's, so it is neither read nor ever written over.
+            ownedByAnother,
         };
         State state = State::sound;
         QJsonObject values; // the keys given once; empty unless sound
@@ -141,8 +144,10 @@ private:
 // larger than sizeLimit is refused at once (EFBIG), without a wait. A file that is missing reads
 // as empty and sound, unless a folder on the way to it is a link to nothing (a volume not
 // mounted now): out of sight is no proof of absence, so that reads as unreadable; something that
-// is no plain file (a pipe, a device) is never read from and reads as unreadable. A write never
-// replaces a file it could not read (nor one too large), and keeps every key it does not
+// is no plain file (a pipe, a device) is never read from and reads as unreadable. A file another
+// account owns (neither the user nor root, FileOwner) is not the user's settings: it reads as
+// owned by another, with no values. A write never replaces a file it could not read (nor one too
+// large, nor one of another account: errno EPERM), and keeps every key it does not
 // write as the file had it, one given twice still twice. Before it replaces a damaged one it
 // keeps it aside, whole, as "<name>.damaged-<UTC time>" (never over an earlier copy), and
 // records that copy's path under keptAsideKey in what it writes; when the copy cannot be made,
@@ -170,7 +175,7 @@ public:
     QString location() const override { return m_path; }
 
 private:
-    enum class LoadState { loaded, missing, unreadable, damaged, tooLarge };
+    enum class LoadState { loaded, missing, unreadable, damaged, tooLarge, ownedByAnother };
     // The file's keys and values in its order, a key given twice twice.
     using Entries = QList<std::pair<QString, QJsonValue>>;
     struct Loaded {

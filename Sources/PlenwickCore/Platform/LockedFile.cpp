@@ -1,6 +1,7 @@
 #include "Platform/LockedFile.h"
 
 #include "Support/DescriptorIO.h"
+#include "Platform/FileOwner.h"
 #include "Platform/RegularFile.h"
 #include "Support/UniqueFd.h"
 #include "Platform/DirectoryListing.h"
@@ -300,11 +301,17 @@ std::optional<QByteArray> LockedFile::read(int* error, qint64 limit, qint64* siz
     struct stat info {};
     const UniqueFd fd(RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), nullptr, &info));
     if (!fd.isOpen()) {
-        *error = errno;
+        // ownedByAnother says one thing only, whatever else refused the open.
+        *error = errno == ownedByAnother ? EACCES : errno;
         return std::nullopt;
     }
     if (size)
         *size = qint64(info.st_size);
+    // The file as opened, not whatever the path names a moment later.
+    if (!FileOwner::ownedByUserOrRoot(info)) {
+        *error = ownedByAnother;
+        return std::nullopt;
+    }
     // Judged by its size first: a file far beyond anything the program writes is refused at
     // once, without a byte of it in memory.
     if (qint64(info.st_size) > limit) {

@@ -125,13 +125,18 @@ public:
         TellWhenWaiting* m_outer;
     };
 
-    // The whole file, when it is a plain file of at most `limit` bytes that can be read.
-    // Otherwise nothing, with `*error` set: ENOENT when no file exists there (and only then),
-    // EISDIR for a folder, EINVAL for any other kind of entry (a pipe, a device: never read
-    // from), EFBIG for a file larger than `limit` (judged by its size before anything of it is
-    // read, and again while it is read, in case it grows), or the error of the open or read.
-    // `*size`, when given, receives the file's size whenever a plain file was found.
+    // The whole file, when it is a plain file of at most `limit` bytes that can be read and
+    // that the user or root owns. Otherwise nothing, with `*error` set: ENOENT when no file
+    // exists there (and only then), EISDIR for a folder, EINVAL for any other kind of entry (a
+    // pipe, a device: never read from), ownedByAnother for a file of another account (judged on
+    // the file opened, FileOwner), EFBIG for a file larger than `limit` (judged by its size
+    // before anything of it is read, and again while it is read, in case it grows), or the error
+    // of the open or read. `*size`, when given, receives the file's size whenever a plain file
+    // was found.
     std::optional<QByteArray> read(int* error, qint64 limit, qint64* size = nullptr) const;
+    // The error read() gives, and only for this, when another account owns the file: its
+    // contents are not the user's to go by.
+    static constexpr int ownedByAnother = EPERM;
 
     // A new file in the file's folder that replace() will write the new contents through, with
     // room for `bytes` allocated on its volume now: whatever fills the volume meanwhile, a

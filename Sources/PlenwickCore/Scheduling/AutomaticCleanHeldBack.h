@@ -11,10 +11,13 @@ struct AutomaticCleanHeldBack {
         settings, // the settings cannot be trusted to say what is protected
         room,     // the history's volume has no room for the receipt
         busy,     // someone else kept the settings' or the history's lock for the whole wait
+        // The history belongs to another account (HistoryStore::OwnerError).
+        historyOfAnother,
     };
     Cause cause = Cause::history;
-    // The history file's path, the settings' problem (a sentence naming their file), or the
-    // path of the file someone else keeps locked.
+    // The history file's path (for historyOfAnother, that of the file another account owns),
+    // the settings' problem (a sentence naming their file), or the path of the file someone
+    // else keeps locked.
     QString detail;
     bool operator==(const AutomaticCleanHeldBack&) const = default;
 };

@@ -336,6 +336,8 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         // A history that cannot be read is never written over, so nothing may be removed whose
         // receipt it could not keep.
         history.loadChecked();
+    } catch (const HistoryStore::OwnerError& error) {
+        return heldBack(HeldBack::Cause::historyOfAnother, error.path());
     } catch (...) {
         return heldBack(HeldBack::Cause::history, history.url);
     }
@@ -379,6 +381,8 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
             return heldBack(HeldBack::Cause::room, history.url);
         case HistoryStore::Refusal::busy:
             return heldBack(HeldBack::Cause::busy, history.url);
+        case HistoryStore::Refusal::ownedByAnother:
+            return heldBack(HeldBack::Cause::historyOfAnother, history.fileOfAnother());
         case HistoryStore::Refusal::unreadable:
             break;
         }

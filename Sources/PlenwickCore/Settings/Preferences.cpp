@@ -371,6 +371,14 @@ Preferences::Snapshot Preferences::snapshotOf(DefaultsStore::Reading storeReadin
                            "setting keeps it aside and starts a new one."),
             file);
         return snapshot;
+    case DefaultsStore::Reading::State::ownedByAnother:
+        // Like ssh with a configuration file of another owner: nothing in it was chosen by the
+        // user, neither what it protects nor the schedule or the automatic clean it switches on.
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ belongs to another account, so Plenwick does not read it as "
+                           "yours: it removes nothing and changes no setting until the file is yours or moved away."),
+            file);
+        return snapshot;
     case DefaultsStore::Reading::State::tooLarge:
         result.problem = CoreStrings::localizedf(
             QStringLiteral("Plenwick's settings file %@ is too large to be its settings (%@), so it removes nothing "

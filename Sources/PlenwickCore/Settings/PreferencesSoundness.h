@@ -22,9 +22,9 @@ struct PreferencesSoundness {
     // value of another type), by key: they count as unset.
     QStringList ignoredEntries;
     // Why nothing may be removed now, a sentence naming the file (and the setting and entry
-    // at fault): it cannot be read, it is damaged or too large, a damaged one was kept aside
-    // and the user has not yet looked, or the protected paths or the switched-off modules
-    // cannot be read as intended. None when the settings can be trusted.
+    // at fault): it cannot be read, it is damaged or too large, it belongs to another account, a
+    // damaged one was kept aside and the user has not yet looked, or the protected paths or the
+    // switched-off modules cannot be read as intended. None when the settings can be trusted.
     std::optional<QString> problem;
     // The copy of a damaged settings file that a write kept aside, until the user resumes.
     std::optional<QString> keptAsideAs;

@@ -121,6 +121,9 @@ protected:
     {
         send(window, QEvent::KeyPress, key, code, time);
         QWidget* to = between ? between() : window;
+        // Nothing to hold the key on: `between` has already failed the test.
+        if (!to)
+            return time;
         quint64 at = time + 660;
         for (int i = 0; i < repeats; ++i, at += 40) {
             const bool flagged = i % 2 == 1;
@@ -206,6 +209,8 @@ TEST_F(HeldKeysWindows, AKeyHeldSinceBeforeAQuestionShowedNeverAnswersIt)
 
         hold(&window, Qt::Key_Return, kReturnCode, clock(), 20, [&]() -> QWidget* {
             EXPECT_NE(question, nullptr);
+            if (!question)
+                return nullptr;
             // As the window manager does once the question shows.
             question->activateWindow();
             EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == question->windowHandle(); }));

@@ -177,7 +177,7 @@ TEST_F(DesktopChooserTest, ACancelAnEndedDialogOrAnAnswerThatIsNoLocalFolderChoo
         portal.answer(3, c.code, c.uris);
         EXPECT_EQ(chooser.chooseFolder(nullptr, {QStringLiteral("Choose"), QString(), QString()}), std::nullopt);
     }
-    EXPECT_EQ(portal.asked().size(), 6);
+    ASSERT_EQ(portal.asked().size(), 6);
     EXPECT_FALSE(portal.asked().first().options.contains(QStringLiteral("accept_label")));
     EXPECT_EQ(DesktopFolderChooser::folderOf({QStringLiteral("file:///"), QStringLiteral("file:///b")}),
               std::optional<QString>(QStringLiteral("/")));

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <future>
+#include <optional>
+#include <unistd.h>
 
 namespace plenwick {
 namespace {
@@ -67,6 +69,38 @@ TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
     EXPECT_FALSE(operation.isRunning());
     EXPECT_FALSE(model->auxiliaryBusy());
     EXPECT_EQ(comparisons.load(), 0);
+}
+
+// A history another account owns is not the user's: no copy moves, the move says whose file
+// stopped it and which, and nothing is appended to it.
+TEST_F(DuplicatesOperationTest, AHistoryOfAnotherAccountMovesNothingAndSaysWhoseItIs)
+{
+    makeModel();
+    const QByteArray theirs = "[]";
+    const QString file = environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), theirs);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
+    std::atomic<int> moves = 0;
+    DuplicatesOperation::Services services;
+    services.compare = [](const QString& root, const QString&, const CancellationTest&) {
+        return DuplicateReport{root, {}, {}, false};
+    };
+    services.trash = [&](const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&) {
+        ++moves;
+        return Receipt();
+    };
+    DuplicatesOperation& operation = model->installDuplicates(services);
+    std::optional<QString> told;
+    QObject::connect(&operation, &DuplicatesOperation::trashRecorded,
+                     [&](quint64, const QString& message) { told = message; });
+    operation.trash(DuplicateReport{home(), {}, {}, false}, {}, CancellationFlag::make());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value() && !operation.isRunning(); }, 10000));
+    EXPECT_EQ(told,
+              std::optional<QString>(QStringLiteral(
+                  "The history ~/.local/share/Plenwick/history.json belongs to another account, so Plenwick "
+                  "does not read it as yours: it records nothing in it and removes nothing until the file is "
+                  "yours or moved away.")));
+    EXPECT_EQ(moves.load(), 0);
+    EXPECT_EQ(testkit::readBytes(file), theirs);
 }
 
 TEST(DuplicatesOperationSentence, OutcomeSentenceCountsMovedAndProblems)

@@ -589,6 +589,81 @@ TEST(HistoryStoreTests, AMoveThatFailsOnTheSameVolumeLosesNothingAndTheHistorySt
     }
 }
 
+// A history another account owns is not the user's record, at the new place or at the earlier
+// one: its receipts are not read (nor the ways back they name), nothing is appended to it, no
+// room is kept in it, it is never moved, and it stays byte for byte as that account left it.
+TEST(HistoryStoreTests, AHistoryOfAnotherAccountIsNotTheUsersAndIsLeftAsItIs)
+{
+    for (const bool atTheEarlierPlace : {false, true}) {
+        SCOPED_TRACE(atTheEarlierPlace ? "at the earlier place" : "at its place");
+        TempHome home;
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        ReceiptEntry trashed = entry(s("theirs"));
+        trashed.method = RemovalMethod::trashed;
+        trashed.trashedPaths = QStringList{s("/srv/theirs/.Trash/files/theirs")};
+        const QList<Receipt> receipts{receiptOf({trashed}), receiptOf({entry(s("more"))})};
+        const QByteArray bytes =
+            atTheEarlierPlace ? writeEarlierHistory(home, receipts) : HistoryCodec::encode(receipts);
+        const QString theirs = atTheEarlierPlace ? *store.earlierUrl : store.url;
+        if (!atTheEarlierPlace) {
+            home.write(s(".local/share/Plenwick/history.json"), bytes);
+            ASSERT_EQ(store.loadChecked().size(), 2) << "root's history is the user's";
+        }
+        ASSERT_EQ(::chown(PathCodec::encode(theirs).constData(), testkit::kNobody, testkit::kNobody), 0);
+
+        try {
+            store.loadChecked();
+            ADD_FAILURE() << "read as the user's";
+        } catch (const HistoryStore::OwnerError& error) {
+            EXPECT_EQ(error.path(), theirs);
+            EXPECT_EQ(error.code().value(), EPERM);
+        }
+        EXPECT_TRUE(store.load().isEmpty());
+        EXPECT_FALSE(store.append(receiptOf({entry(s("mine"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+        EXPECT_FALSE(store.hold(&refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::ownedByAnother);
+        refusal = HistoryStore::Refusal::unreadable;
+        EXPECT_FALSE(store.reserve({}, 1, &refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::ownedByAnother);
+        EXPECT_EQ(store.fileOfAnother(), theirs);
+
+        EXPECT_EQ(testkit::readBytes(theirs), bytes);
+        EXPECT_EQ(QFileInfo(theirs).ownerId(), testkit::kNobody);
+        EXPECT_EQ(exists(store.url), !atTheEarlierPlace) << "nothing moved, nothing started beside it";
+    }
+}
+
+// The user the program runs as owns its history as root does: an unprivileged user reads its
+// own and root's, and not a third account's.
+TEST(HistoryStoreTests, AnUnprivilegedUserReadsItsOwnHistoryAndRootsButNoOtherAccounts)
+{
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    const QByteArray valid = HistoryCodec::encode({receiptOf({entry(s("a"))})});
+    const struct {
+        const char* folder;
+        unsigned owner;
+        QByteArray load;
+    } cases[] = {
+        {"own", testkit::kNobody, "loaded 1"},
+        {"root", 0, "loaded 1"},
+        {"third", testkit::kNobody - 1, "read-error " + QByteArray::number(EPERM)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString path = home.write(QString::fromUtf8(c.folder) + s("/history.json"), valid);
+        ASSERT_EQ(::chown(PathCodec::encode(home.abs(QString::fromUtf8(c.folder))).constData(), testkit::kNobody,
+                          testkit::kNobody),
+                  0);
+        ASSERT_EQ(::chown(PathCodec::encode(path).constData(), c.owner, c.owner), 0);
+        const testkit::ProgramOutput load =
+            testkit::runDriverUnprivileged({s("load-history"), home.abs(QString::fromUtf8(c.folder))});
+        EXPECT_EQ(load.out.trimmed(), c.load) << load.err.toStdString();
+        EXPECT_EQ(testkit::readBytes(path), valid);
+    }
+}
+
 TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
 {
     TempHome home;
@@ -833,7 +908,8 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
     EXPECT_EQ(testkit::runDriverUnprivileged({s("load-history"), home.abs(s("fresh"))}).out.trimmed(), "loaded 0");
     EXPECT_EQ(testkit::runDriverUnprivileged({s("append-history"), home.abs(s("fresh")), s("item")}).out.trimmed(),
               "true");
-    EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
+    // Read back as that user's: another account (root here) does not take it for its own.
+    EXPECT_EQ(testkit::runDriverUnprivileged({s("load-history"), home.abs(s("fresh"))}).out.trimmed(), "loaded 1");
 }
 
 // Before an unattended clean-up: could its receipt be kept? The room is kept in a file without a

@@ -821,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeVerdictFaults,
 
 TEST(SafetyGuardTest, TablesHoldTheirEntries)
 {
-    EXPECT_EQ(SafetyGuard::allowedRoots().size(), 29);
+    ASSERT_EQ(SafetyGuard::allowedRoots().size(), 29);
     EXPECT_EQ(SafetyGuard::allowedRoots().first(), QStringLiteral(".pub-cache/hosted"));
     EXPECT_EQ(SafetyGuard::allowedRoots().last(), QStringLiteral(".local/share/pnpm"));
     EXPECT_EQ(SafetyGuard::forbiddenComponents().size(), 13);

@@ -178,6 +178,48 @@ QString devicePlaceOfTheFile(const testkit::TempHome& dir)
     return dir.abs(QStringLiteral("device/preferences.json"));
 }
 
+// A settings file another account owns (here nobody; root's is the user's) says nothing the user
+// chose: it reads as owned by another, with no value of it, and no write of any kind replaces or
+// changes it (nor keeps it aside as damaged).
+TEST(FileDefaultsStore, AFileOfAnotherAccountIsNeitherReadNorWrittenOver)
+{
+    const QByteArray theirs = "{\"plenwick.autoClean\": true, \"plenwick.scheduledScans\": true}";
+    const QString autoClean = QStringLiteral("plenwick.autoClean");
+    const struct {
+        const char* name;
+        std::function<bool(FileDefaultsStore&)> write;
+    } writes[] = {
+        {"a value set", [&](FileDefaultsStore& store) { return store.setBoolean(autoClean, false); }},
+        {"a value removed", [&](FileDefaultsStore& store) { return store.remove(autoClean); }},
+        {"a value changed as it stands",
+         [&](FileDefaultsStore& store) {
+             return store.changeObject(autoClean, [](const QList<QJsonValue>&) { return QJsonValue(false); });
+         }},
+        {"a repair", [](FileDefaultsStore& store) { return store.repair(QJsonObject{}); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        testkit::TempHome dir;
+        const QString path = dir.write(QStringLiteral("Plenwick/preferences.json"), theirs);
+        FileDefaultsStore store(path);
+        EXPECT_EQ(store.read().state, DefaultsStore::Reading::State::sound) << "root's file is the user's";
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), testkit::kNobody, testkit::kNobody), 0);
+
+        const DefaultsStore::Reading reading = store.read();
+        EXPECT_EQ(reading.state, DefaultsStore::Reading::State::ownedByAnother);
+        EXPECT_TRUE(reading.values.isEmpty());
+        EXPECT_EQ(store.boolean(autoClean), std::nullopt);
+        errno = 0;
+        EXPECT_FALSE(w.write(store));
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(testkit::readBytes(path), theirs);
+        EXPECT_EQ(QFileInfo(path).ownerId(), testkit::kNobody);
+        EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick"))).entryList(QDir::Files),
+                  QStringList{QStringLiteral("preferences.json")})
+            << "nothing kept aside, nothing left beside it";
+    }
+}
+
 // Something that is no plain file in the file's place (a pipe nobody writes to, a device that
 // never ends) must neither hang nor swallow memory: it reads as empty and is left alone.
 TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)

@@ -231,11 +231,11 @@ TEST(ProjectCleanupTests, FactsFollowTheGitEvidence)
     EXPECT_EQ(withoutRemote.size(), 6);
 
     const QStringList notRepository = factsOf(audit(Confidence::unproven, GitState::notARepository()));
+    ASSERT_EQ(notRepository.size(), 4);
     EXPECT_EQ(notRepository.at(1), s("Version control=none"));
-    EXPECT_EQ(notRepository.size(), 4);
 
     const QStringList unaudited = factsOf(std::nullopt);
-    EXPECT_EQ(unaudited.size(), 3);
+    ASSERT_EQ(unaudited.size(), 3);
     EXPECT_TRUE(unaudited.at(1).startsWith(s("Source and history kept=")));
 }
 

@@ -342,9 +342,11 @@ TEST_F(RecoveryRun, AToolStoppedAfterItStartedIsNotReportedAsNeverStarted)
     std::thread run([&] { outcome = recovery.run(runner(), home.path(), flag->checker()); });
     for (int i = 0; i < 1000 && !QFile::exists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(QFile::exists(started));
+    const bool startedInTime = QFile::exists(started);
+    // Joined before anything may end the test: a thread left joinable would end the program.
     flag->cancel();
     run.join();
+    ASSERT_TRUE(startedInTime);
     ASSERT_TRUE(outcome && !outcome->isSuccess());
     EXPECT_EQ(outcome->failure, RecoveryFailure::stopped(recovery.command()));
 

@@ -1145,6 +1145,52 @@ TEST_F(SchedulerTest, ARunOverADamagedSettingsFileRemovesNothingAndKeepsTheFileA
     EXPECT_THROW(preferences().removalGuard(home.path()), PreferencesError);
 }
 
+// Files of another account in the user's folders are not the user's. A settings file that
+// switches the schedule and the automatic clean on switches neither: nothing is overdue, a run
+// cleans nothing and records nothing in it. A history of another account holds the automatic
+// clean back, naming it, and stays as it was.
+TEST_F(SchedulerTest, FilesOfAnotherAccountNeitherScheduleNorRecordAnAutomaticClean)
+{
+    const auto ofAnother = [](const QString& path) {
+        return ::chown(PathCodec::encode(path).constData(), testkit::kNobody, testkit::kNobody) == 0;
+    };
+    {
+        SCOPED_TRACE("the settings");
+        const QByteArray theirs = "{\"plenwick.scheduledScans\": true, \"plenwick.autoClean\": true}";
+        const QString file = home.write(s(".config/Plenwick/preferences.json"), theirs);
+        ASSERT_TRUE(ofAnother(file));
+        scheduler = makeScheduler();
+        scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        EXPECT_FALSE(scheduler->isOverdue(now()));
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_FALSE(exists(historyFile()));
+        EXPECT_EQ(testkit::readBytes(file), theirs);
+    }
+    {
+        SCOPED_TRACE("the history");
+        scheduler = makeScheduler();
+        const QByteArray theirs = HistoryCodec::encode({testkit::receiptOf({})});
+        const QString file = home.write(historyFile().mid(home.path().size() + 1), theirs);
+        ASSERT_TRUE(ofAnother(file));
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::historyOfAnother, file}));
+        EXPECT_TRUE(exists(cache));
+        EXPECT_EQ(testkit::readBytes(file), theirs);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Runs through start: the activity, the overdue check and the two hooks.
 

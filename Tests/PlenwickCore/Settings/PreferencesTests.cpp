@@ -532,6 +532,42 @@ TEST(PreferencesFile, AFileFarLargerThanAnySettingsIsRefusedByItsSize)
     EXPECT_EQ(QFileInfo(file).size(), qint64(2) << 30);
 }
 
+// A settings file of another account in the user's folder is not the user's: none of its
+// switches is read (it switched the schedule and the automatic clean on), removals stop with a
+// sentence naming the file, and no write of the program's, its own notes included, changes it.
+TEST(PreferencesFile, ASettingsFileOfAnotherAccountIsNotReadAsTheUsersAndIsLeftAsItIs)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TempHome home;
+    const QByteArray theirs = "{\"plenwick.autoClean\": true, \"plenwick.scheduledScans\": true, "
+                              "\"plenwick.cadence\": \"daily\", \"plenwick.onboarded\": true, "
+                              "\"plenwick.protectedPaths\": [\"/srv/theirs\"], \"plenwick.language\": \"de\"}";
+    const QString file = home.write(s(".config/Plenwick/preferences.json"), theirs);
+    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    ASSERT_TRUE(preferences.autoCleanEnabled()) << "root's file is the user's";
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
+
+    const Preferences::Soundness soundness = preferences.soundness();
+    EXPECT_EQ(soundness.problem,
+              s("Plenwick's settings file %1 belongs to another account, so Plenwick does not read it as yours: it "
+                "removes nothing and changes no setting until the file is yours or moved away.")
+                  .arg(file));
+    EXPECT_FALSE(soundness.canResume());
+    EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
+    expectEveryDefault(preferences);
+
+    EXPECT_FALSE(preferences.setAutoCleanEnabled(false));
+    EXPECT_FALSE(preferences.setScheduledScansEnabled(false));
+    EXPECT_FALSE(preferences.addProtectedPath(home.abs(s("Work"))));
+    EXPECT_FALSE(preferences.setModuleDisabled(ModuleID::go, true));
+    EXPECT_FALSE(preferences.setLastScheduledRun(QDateTime::currentDateTimeUtc()));
+    EXPECT_FALSE(preferences.defaults->setData(s("plenwick.storageSamples"), "sample"));
+    EXPECT_FALSE(preferences.resumeCleanups());
+    EXPECT_EQ(testkit::readBytes(file), theirs);
+    EXPECT_EQ(QFileInfo(file).ownerId(), testkit::kNobody);
+    EXPECT_EQ(QDir(home.abs(s(".config/Plenwick"))).entryList(QDir::Files), QStringList{s("preferences.json")});
+}
+
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
 {
     testkit::TempHome config;

@@ -15,7 +15,7 @@
 //   home-history HOME              the history of HOME (HistoryStore::ofHome, moved from its
 //                                  earlier place on first use): the line of load-history, then
 //                                  an append's "true" or "false", then a reservation's "kept" or
-//                                  "refused <unreadable|noRoom|busy>"
+//                                  "refused <unreadable|noRoom|busy|ownedByAnother>"
 //   append-history-killed DIR ITEM the same, killed (SIGKILL) once the new history is written
 //                                  and flushed, before it is put in place
 //   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
@@ -203,7 +203,7 @@ int run(const QStringList& args)
         HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
         if (store.reserve({}, 1, &refusal))
             return print("kept");
-        const char* refusals[] = {"unreadable", "noRoom", "busy"};
+        const char* refusals[] = {"unreadable", "noRoom", "busy", "ownedByAnother"};
         return print(QByteArray("refused ") + refusals[int(refusal)]);
     }
     if (command == QLatin1String("append-history-killed") && args.size() == 3)

@@ -1,5 +1,6 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
+#include "Cleaning/HistoryStore.h"
 #include "Operations/SettingsChanges.h"
 
 #include "ProgramFacts.h"
@@ -224,10 +225,12 @@ DynamicColor amountColour(const Receipt& receipt)
 }
 
 std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder,
-                                      bool historyBusy)
+                                      bool historyBusy, const std::optional<QString>& historyOfAnother)
 {
     if (!historySaveFailed)
         return std::nullopt;
+    if (historyUnreadable(receipt, historySaveFailed) && historyOfAnother)
+        return HistoryStore::OwnerError::sentence(*historyOfAnother);
     if (historyUnreadable(receipt, historySaveFailed) && historyBusy)
         return text("Another program kept the history in %@ locked for as long as Plenwick waited. Try again once "
                     "that program is done; nothing needs to be scanned again.",

@@ -114,9 +114,12 @@ DynamicColor amountColour(const Receipt& receipt);
 // Whether the history was unreadable before cleaning (so nothing was removed).
 bool historyUnreadable(const Receipt& receipt, bool historySaveFailed);
 // The history's warning, naming `historyFolder` (as the user reads it, "~/…"), or none.
-// `historyBusy`: nothing was removed because someone else kept the history's lock.
+// `historyBusy`: nothing was removed because someone else kept the history's lock;
+// `historyOfAnother`: because the history belongs to another account, that file as the user
+// reads it.
 std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder,
-                                      bool historyBusy = false);
+                                      bool historyBusy = false,
+                                      const std::optional<QString>& historyOfAnother = std::nullopt);
 // "<amount> is in the Trash — empty it to get that space back", or none without trashed bytes.
 std::optional<QString> trashLine(const Receipt& receipt);
 

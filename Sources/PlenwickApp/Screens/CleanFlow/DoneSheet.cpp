@@ -184,12 +184,16 @@ void DoneSheet::refresh()
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt),
                                                CleanFlowLogic::historyUnreadable(m_receipt, failed),
                                                notSaved ? notSaved->size() : 0));
+    // The history's file another account owns, as the user reads it.
+    const std::optional<QString> ofAnother = m_model.historyOfAnother()
+        ? std::optional<QString>(HomePath::display(*m_model.historyOfAnother(), m_model.services().home))
+        : std::nullopt;
     // Nothing went because a change to the settings was not saved: which one, and what to do.
     const std::optional<QString> warning = notSaved
         ? m_model.settingsChanges().stopSentence(*notSaved)
         : CleanFlowLogic::historyWarning(m_receipt, failed,
                                          HomePath::display(m_model.historyDirectory(), m_model.services().home),
-                                         m_model.historyBusy());
+                                         m_model.historyBusy(), ofAnother);
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
     // A reader hears why nothing went, and what to do, as the sheet opens.

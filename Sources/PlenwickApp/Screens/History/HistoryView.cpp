@@ -1,6 +1,7 @@
 #include "Screens/History/HistoryView.h"
 
 #include "AppModel.h"
+#include "Cleaning/HistoryStore.h"
 #include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
@@ -19,6 +20,7 @@
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
 #include <QComboBox>
@@ -34,6 +36,16 @@
 namespace plenwick {
 
 namespace {
+
+// Why the history shows nothing: `ofAnother`, the file of it another account owns, as the user
+// reads it; none for a history that cannot be read otherwise.
+QString unreadableSentence(const std::optional<QString>& ofAnother)
+{
+    if (ofAnother)
+        return HistoryStore::OwnerError::sentence(*ofAnother);
+    return text("Cleanup history could not be read. The original file has been preserved; repair or restore it "
+                "before further cleaning.");
+}
 
 } // namespace
 
@@ -103,9 +115,8 @@ QWidget* HistoryView::makeContent()
     m_loadingRow->setVisible(false);
     column->addWidget(m_loadingRow);
 
-    m_warning = ScreenParts::wrapping(text("Cleanup history could not be read. The original file has been preserved; "
-                                           "repair or restore it before further cleaning."),
-                                      Type::body, Palette::warn, QStringLiteral("loadWarning"));
+    m_warning = ScreenParts::wrapping(unreadableSentence(std::nullopt), Type::body, Palette::warn,
+                                      QStringLiteral("loadWarning"));
     column->addWidget(m_warning);
 
     m_empty = new QWidget;
@@ -222,12 +233,15 @@ bool HistoryView::event(QEvent* event)
 void HistoryView::load()
 {
     std::optional<QList<Receipt>> read;
+    std::optional<QString> ofAnother;
     try {
         read = m_load ? m_load() : m_model.services().loadHistory();
+    } catch (const HistoryStore::OwnerError& error) {
+        ofAnother = error.path();
     } catch (...) {
         read.reset();
     }
-    adopt(read);
+    adopt(read, nullptr, ofAnother);
 }
 
 void HistoryView::startLoading()
@@ -239,9 +253,17 @@ void HistoryView::startLoading()
     // putting it in place holds the event loop as little as drawing it does.
     auto prepared = std::make_shared<Prepared>();
     m_model.readHistory(
-        this, [this, prepared](const AppModel::HistoryRead& history) { adopt(history, prepared.get()); },
+        this,
+        [this, prepared](const AppModel::HistoryRead& history) { adopt(history, prepared.get(), prepared->ofAnother); },
         [read = std::move(read), prepared] {
-            QList<Receipt> receipts = read();
+            QList<Receipt> receipts;
+            try {
+                receipts = read();
+            } catch (const HistoryStore::OwnerError& error) {
+                // Handed back with the read's end, which runs after this on the GUI thread.
+                prepared->ofAnother = error.path();
+                throw;
+            }
             prepared->overview = HistoryScreenLogic::overview(receipts);
             prepared->visibleUnfiltered =
                 HistoryScreenLogic::visibleReceipts(receipts, QString(), HistoryScreenLogic::outcomes().first(),
@@ -250,7 +272,8 @@ void HistoryView::startLoading()
         });
 }
 
-void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared)
+void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared,
+                        const std::optional<QString>& ofAnother)
 {
     m_loading = false;
     m_loaded = true;
@@ -259,6 +282,9 @@ void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepare
     } else {
         m_loadError = true;
         prepared = nullptr;
+        // Whose it is, and which file: the user must know what to move away.
+        m_warning->setText(unreadableSentence(
+            ofAnother ? std::optional<QString>(HomePath::display(*ofAnother, m_model.services().home)) : std::nullopt));
     }
     startIndexing();
     m_list->setReceipts(&m_receipts);

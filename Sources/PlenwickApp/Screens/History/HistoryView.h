@@ -86,11 +86,15 @@ private:
     struct Prepared {
         HistoryScreenLogic::Overview overview;
         QList<qsizetype> visibleUnfiltered;
+        // The history could not be read because another account owns it: that file.
+        std::optional<QString> ofAnother;
     };
 
     QWidget* makeContent();
-    // Puts a read history in place (none: it could not be read).
-    void adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared = nullptr);
+    // Puts a read history in place (none: it could not be read; `ofAnother`: because another
+    // account owns that file).
+    void adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared = nullptr,
+               const std::optional<QString>& ofAnother = std::nullopt);
     void filterChanged(bool typing = false);
     const HistoryScreenLogic::SearchIndex* index();
     void startIndexing();

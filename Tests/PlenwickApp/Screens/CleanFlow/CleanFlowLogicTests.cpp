@@ -310,6 +310,13 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
               QStringLiteral("Another program kept the history in ~/.local/share/Plenwick locked for as long as "
                              "Plenwick waited. Try again once that program is done; nothing needs to be scanned "
                              "again."));
+    // The history belongs to another account: whose it is and which file, not the permissions of
+    // the folder.
+    EXPECT_EQ(CleanFlowLogic::historyWarning(Receipt(), true, QStringLiteral("~/.local/share/Plenwick"), false,
+                                             QStringLiteral("~/.local/share/Plenwick/history.json")),
+              QStringLiteral("The history ~/.local/share/Plenwick/history.json belongs to another account, so "
+                             "Plenwick does not read it as yours: it records nothing in it and removes nothing until "
+                             "the file is yours or moved away."));
     const QString unrecorded =
         QStringLiteral("No items were removed: Plenwick removes nothing it cannot record in the history.");
     EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, true), unrecorded);

@@ -321,7 +321,7 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
 
     const CleanupLogic::Inspection api = of("projects.api");
     ASSERT_TRUE(api.safety);
-    EXPECT_EQ(api.reassuring.size(), 1);
+    ASSERT_EQ(api.reassuring.size(), 1);
     EXPECT_EQ(api.reassuring[0].text(), QStringLiteral("The lockfile is committed."));
     const CleanupLogic::Inspection gateway = of("projects.gateway"); // a project without an audit
     EXPECT_FALSE(gateway.safety);

@@ -142,9 +142,15 @@ protected:
         view->scan(exports);
         ASSERT_TRUE(waitIdle());
     }
+    // The row of the copy `relative`. One the list does not have (an earlier failure moved it
+    // away, or the comparison found no group) ends the test here, as a fatal failure, rather than
+    // the whole program at the first use of its row.
     DuplicateFileRow* row(const QString& relative) const
     {
-        return view->groupList() ? view->groupList()->rowFor(exports + u'/' + relative) : nullptr;
+        DuplicateFileRow* found = view->groupList() ? view->groupList()->rowFor(exports + u'/' + relative) : nullptr;
+        if (!found)
+            throw std::runtime_error("the list has no row for " + relative.toStdString());
+        return found;
     }
     QString messageText() const { return find<StyledLabel>("messageLine")->text(); }
     QString historyDirectory() const { return model->historyDirectory(); }
@@ -173,6 +179,7 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
     testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
     makeView();
     compare();
+    ASSERT_TRUE(view->groupList());
     ASSERT_EQ(view->groupList()->groupCount(), 3);
     EXPECT_EQ(find<StyledLabel>("summaryLine")->text(), QStringLiteral("Groups: 3 · 0 skipped locations"));
     EXPECT_FALSE(shown("chooseFolderPanel"));
@@ -1091,9 +1098,11 @@ TEST_F(DuplicatesScreen, AReportOfFewerGroupsReplacesTheOneShown)
     model->installDuplicates(services);
     makeView();
     compare();
+    ASSERT_TRUE(view->groupList());
     ASSERT_EQ(view->groupList()->groupCount(), 60);
     answer->groups = longGroups(2);
     compare();
+    ASSERT_TRUE(view->groupList());
     ASSERT_EQ(view->groupList()->groupCount(), 2);
     QStringList shown;
     for (DuplicateFileRow* row : view->groupList()->placedRows())

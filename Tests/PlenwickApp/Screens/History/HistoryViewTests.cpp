@@ -37,6 +37,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -166,6 +167,41 @@ TEST_F(HistoryScreen, AnUnreadableHistoryWarnsAboveTheEmptyState)
     EXPECT_TRUE(shown("historyEmpty"));
     EXPECT_EQ(testkit::readBytes(model->historyDirectory() + QStringLiteral("/history.json")),
               QByteArray("[{\"broken\": true}]"));
+}
+
+// Another account's history is not shown as the user's receipts, on either reading (the screen's
+// own, off the GUI thread, and a still picture's): the warning says whose it is and names the file,
+// which stays as it was.
+TEST_F(HistoryScreen, AHistoryOfAnotherAccountIsNotShownAndTheWarningSaysWhoseItIs)
+{
+    QList<QList<ReceiptEntry>> theirs;
+    for (int i = 0; i < 7; ++i)
+        theirs.append({entry(QStringLiteral("theirs-%1").arg(i), RemovalMethod::trashed)});
+    record(theirs);
+    const QString file = model->historyDirectory() + QStringLiteral("/history.json");
+    const QByteArray bytes = testkit::readBytes(file);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
+    const QString warning = QStringLiteral(
+        "The history ~/.local/share/Plenwick/history.json belongs to another account, so Plenwick does not read it "
+        "as yours: it records nothing in it and removes nothing until the file is yours or moved away.");
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "a still picture" : "the screen");
+        if (still) {
+            view = std::make_unique<HistoryView>(*model);
+            view->load();
+            view->resize(1044, 900);
+            view->show();
+        } else {
+            makeView();
+        }
+        EXPECT_TRUE(view->loadError());
+        EXPECT_TRUE(view->receipts().isEmpty());
+        EXPECT_TRUE(shown("loadWarning"));
+        EXPECT_EQ(find<StyledLabel>("loadWarning")->text(), warning);
+        EXPECT_FALSE(shown("historyMain"));
+        view.reset();
+    }
+    EXPECT_EQ(testkit::readBytes(file), bytes);
 }
 
 TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace plenwick {
 namespace {
@@ -500,6 +502,32 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
     EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
     EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
     EXPECT_TRUE(stored(DefaultsStore::keptAsideKey).isUndefined());
+}
+
+// A settings file another account owns in the user's folder: its switches (the schedule, the
+// automatic clean) are not the user's and show off, the card says whose file it is and names it,
+// nothing offers to resume, and no change made here is written into it.
+TEST_F(SettingsScreen, ASettingsFileOfAnotherAccountIsNamedAndNeitherReadNorWritten)
+{
+    const QByteArray theirs = "{\"plenwick.scheduledScans\": true, \"plenwick.autoClean\": true, "
+                              "\"plenwick.onboarded\": true}";
+    const QString file = environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), theirs);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), testkit::kNobody, testkit::kNobody), 0);
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              QStringLiteral("Plenwick's settings file %1 belongs to another account, so Plenwick does not read it as "
+                             "yours: it removes nothing and changes no setting until the file is yours or moved away.")
+                  .arg(preferencesPath()));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.problem"))->color(), Palette::warn);
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.scheduledScans")));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
+
+    click(QStringLiteral("automation.autoClean"));
+    settle();
+    EXPECT_EQ(testkit::readBytes(file), theirs);
+    EXPECT_EQ(QFileInfo(file).ownerId(), testkit::kNobody);
+    EXPECT_FALSE(model->preferencesSoundness().isSound());
 }
 
 // An entry of the protected list that is not text stops every removal: the card names the file
