@@ -178,9 +178,9 @@ Receipt uncountedReceipt()
     prune.title = QStringLiteral("Build cache");
     prune.method = RemovalMethod::command;
     prune.regeneratedBy = Regeneration::command(QStringLiteral("docker build"));
-    prune.note = CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and asking it "
-                                                        "again told nothing, so nothing is counted as freed."),
-                                         QStringLiteral("docker"));
+    prune.note = CoreStrings::localizedf(
+        QStringLiteral("%@ said it freed more than Plenwick measured, and gave no answer when asked again."),
+        QStringLiteral("docker"));
     Receipt receipt;
     receipt.entries = {prune};
     return receipt;
