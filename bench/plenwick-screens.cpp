@@ -3,9 +3,11 @@
 // sample report, and writes one PNG per picture into OUTDIR, printing one JSON line per file.
 // Each screen registers its states in bench/screens/<screen>.cpp; a state that names a language
 // is drawn in it (the "smallest" states draw every screen in the smallest window in each of the
-// five languages). Runs offscreen; it reads nothing of the user's and touches no bus.
+// five languages). Runs offscreen; it reads nothing of the user's and touches no bus. With
+// --words, each line also holds the words the picture's view shows and a reader hears of it (its
+// accessible names, descriptions and values), so that a check can read what a picture says.
 //
-//     plenwick-screens OUTDIR [name…]     names: "<screen>" or "<screen>-<state>"
+//     plenwick-screens [--words] OUTDIR [name…]     names: "<screen>" or "<screen>-<state>"
 
 #include "screens/ScreenStates.h"
 
@@ -23,8 +25,10 @@
 #include "Support/LanguageLocale.h"
 #include "ViewPicture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QWidget>
 #include <cstdio>
@@ -119,6 +123,20 @@ private:
     std::optional<QLocale> m_locale;
 };
 
+// What a reader hears of `node` and everything shown below it, in the tree's order.
+void collectWords(QAccessibleInterface* node, QJsonArray& words, int depth = 0)
+{
+    if (!node || !node->isValid() || node->state().invisible || depth > 64)
+        return;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
+        const QString text = node->text(kind);
+        if (!text.isEmpty())
+            words.append(text);
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        collectWords(node->child(i), words, depth + 1);
+}
+
 bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 {
     if (names.isEmpty())
@@ -130,17 +148,21 @@ bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 
 // What --help prints.
 constexpr const char kUsage[] =
-    "usage: plenwick-screens OUTDIR [NAME...]\n"
+    "usage: plenwick-screens [--words] OUTDIR [NAME...]\n"
     "Draws named states of the interface's screens over the sample report, light and dark,\n"
-    "into OUTDIR; a NAME is \"<screen>\" or \"<screen>-<state>\" (default: every state).\n";
+    "into OUTDIR; a NAME is \"<screen>\" or \"<screen>-<state>\" (default: every state).\n"
+    "  --words  each picture's line also holds the words its view shows and a reader hears\n";
 
 int main(int argc, char** argv)
 {
     QString outdir;
     QStringList names;
+    bool words = false;
     bench::CommandLine arguments(argc, argv, kUsage);
     while (arguments.next()) {
-        if (!arguments.isOperand())
+        if (arguments.is("--words"))
+            words = true;
+        else if (!arguments.isOperand())
             arguments.unknown();
         else if (outdir.isEmpty())
             outdir = QFile::decodeName(arguments.current());
@@ -185,15 +207,20 @@ int main(int argc, char** argv)
             const bool saved = image.save(out.filePath(name));
             failures += saved ? 0 : 1;
             ++drawn;
-            const QJsonObject line{{"file", name},
-                                   {"screen", entry.screen},
-                                   {"state", entry.state.name},
-                                   {"appearance", picturekit::appearanceName(appearance)},
-                                   {"language", entry.state.language},
-                                   {"width", image.width()},
-                                   {"height", image.height()},
-                                   {"devicePixelRatio", image.devicePixelRatio()},
-                                   {"saved", saved}};
+            QJsonObject line{{"file", name},
+                             {"screen", entry.screen},
+                             {"state", entry.state.name},
+                             {"appearance", picturekit::appearanceName(appearance)},
+                             {"language", entry.state.language},
+                             {"width", image.width()},
+                             {"height", image.height()},
+                             {"devicePixelRatio", image.devicePixelRatio()},
+                             {"saved", saved}};
+            if (words) {
+                QJsonArray shown;
+                collectWords(QAccessible::queryAccessibleInterface(view.get()), shown);
+                line.insert(QStringLiteral("words"), shown);
+            }
             bench::printJsonLine(line);
         }
     }

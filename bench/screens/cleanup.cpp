@@ -169,21 +169,30 @@ QWidget* done(ScreenStage& stage, const Receipt& receipt)
 }
 
 // A prune that claimed more than the scan measured, whose engine then did not answer: nothing of
-// it is counted, while the volume shows more free space than before (other programs' doing).
+// it is counted, while the volume shows more free space than before (other programs' doing). Its
+// title in the language shown, as a clean-up records the finding's.
 Receipt uncountedReceipt()
 {
     ReceiptEntry prune;
     prune.itemID = QStringLiteral("docker.buildCache");
     prune.moduleID = ModuleID::docker;
-    prune.title = QStringLiteral("Build cache");
+    prune.title = CoreStrings::localized(QStringLiteral("Build cache"));
     prune.method = RemovalMethod::command;
     prune.regeneratedBy = Regeneration::command(QStringLiteral("docker build"));
-    prune.note = CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and asking it "
-                                                        "again told nothing, so nothing is counted as freed."),
-                                         QStringLiteral("docker"));
+    prune.note = CoreStrings::localizedf(
+        QStringLiteral("%@ said it freed more than Plenwick measured, and gave no answer when asked again."),
+        QStringLiteral("docker"));
     Receipt receipt;
     receipt.entries = {prune};
     return receipt;
+}
+
+// The sample published, the volume showing 400 MB more free than before the clean-up.
+void notCounted(ScreenStage& s)
+{
+    publish(s);
+    if (const std::optional<DiskInfo>& disk = s.model().report()->disk)
+        s.model().setFreeBytesBeforeClean(disk->freeBytes - 400'000'000);
 }
 
 const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
@@ -255,12 +264,7 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
          [](ScreenStage& s) { return done(s, sampleReceipt(false)); }},
         {QStringLiteral("doneWithIssues"), 0, std::nullopt, publish,
          [](ScreenStage& s) { return done(s, sampleReceipt(true)); }},
-        {QStringLiteral("doneNotCounted"), 0, std::nullopt,
-         [](ScreenStage& s) {
-             publish(s);
-             if (const std::optional<DiskInfo>& disk = s.model().report()->disk)
-                 s.model().setFreeBytesBeforeClean(disk->freeBytes - 400'000'000);
-         },
+        {QStringLiteral("doneNotCounted"), 0, std::nullopt, notCounted,
          [](ScreenStage& s) { return done(s, uncountedReceipt()); }},
         {QStringLiteral("doneHistoryUnreadable"), 0, std::nullopt,
          [](ScreenStage& s) {
@@ -276,9 +280,14 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
          },
          [](ScreenStage& s) { return done(s, Receipt()); }},
     };
-    // Stopped for one change to the settings the file did not take, and for two, in each language.
+    // Stopped for one change to the settings the file did not take, and for two, in each language;
+    // and nothing counted of a prune, in each language.
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
                                     QStringLiteral("fr"), QStringLiteral("pt-PT")}) {
+        ScreenState notCountedIn{QStringLiteral("doneNotCounted-%1").arg(language), 0, std::nullopt, notCounted,
+                                 [](ScreenStage& s) { return done(s, uncountedReceipt()); }};
+        notCountedIn.language = language;
+        states.append(notCountedIn);
         for (const int changes : {1, 2}) {
             ScreenState state{(changes == 1 ? QStringLiteral("doneSettingsNotSaved-%1")
                                             : QStringLiteral("doneSettingsNotSavedTwo-%1"))

@@ -1,10 +1,12 @@
 // The shell's own states: the sidebar, the scanning panel, the partial-scan chip and its
-// details, the tray panel and label, the root window, the screen stand-ins and the clean sheets.
+// details, the tray panel and label, the root window (also in each language), the screen
+// stand-ins and the clean sheets.
 
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
 #include "DesignSystem/Palette.h"
+#include "MainWindow.h"
 #include "Platform/DefaultsStore.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
@@ -54,10 +56,24 @@ QWidget* screen(Route route, ScreenStage& stage)
     return RootView::makeScreen(route, stage.model());
 }
 
+// The window at its default size over the sample report, as it stands on the screen: its page
+// scrolls, showing its top. A still picture shows every row of a view whole and scrolls nothing,
+// which a window of fixed size cannot: the overview's content was squeezed into the window's
+// height, What can go's rows drawn over one another and the side cards' words over their edges.
+ScreenState window(const QString& language = {})
+{
+    ScreenState state{language.isEmpty() ? QStringLiteral("window") : QStringLiteral("window-") + language,
+                      MainWindow::defaultSize.width(), MainWindow::defaultSize.height(),
+                      [](ScreenStage& s) { s.publishSampleReport(); },
+                      [](ScreenStage& s) { return new RootView(s.model()); }};
+    state.language = language;
+    state.snapshotting = false;
+    return state;
+}
+
 const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
     QList<ScreenState> states{
-        {QStringLiteral("window"), 1280, 820, [](ScreenStage& s) { s.publishSampleReport(); },
-         [](ScreenStage& s) { return new RootView(s.model()); }},
+        window(),
         {QStringLiteral("windowFirstScan"), 1280, 820, scanning,
          [](ScreenStage& s) { return new RootView(s.model()); }},
         {QStringLiteral("sidebarBeforeReport"), 0, 760, {}, [](ScreenStage& s) { return new Sidebar(s.model()); }},
@@ -131,6 +147,9 @@ const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
          {},
          [](ScreenStage& s) { return new DoneSheet(s.model(), Receipt()); }},
     };
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                    QStringLiteral("fr"), QStringLiteral("pt-PT")})
+        states.append(window(language));
     for (const Route route : allRoutes())
         states.append({QStringLiteral("standIn.") + routeName(route), kDetailWidth, std::nullopt,
                        [](ScreenStage& s) { s.publishSampleReport(); },

@@ -177,9 +177,15 @@ void PopUpPicker::setLabelText(const QString& text)
     label->setText(text);
 }
 
+void PopUpPicker::setLeastWidth(int width)
+{
+    m_leastWidth = width;
+    updateGeometry();
+}
+
 QSize PopUpPicker::sizeHint() const
 {
-    int widest = 0;
+    int widest = m_leastWidth;
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, PopUpStandIn::naturalSize(itemText(i)).width());
     const int height = PopUpStandIn::naturalSize(currentText()).height();

@@ -54,6 +54,9 @@ public:
     // For a picker with no text beside it: a label that only readers meet, as they meet the
     // text beside another picker.
     void setLabelText(const QString& text);
+    // For a picker of no fixed width: at least `width` wide, wider where its longest choice in
+    // the language shown needs it.
+    void setLeastWidth(int width);
     QWidget* label() const { return m_label; }
 
     QSize sizeHint() const override;
@@ -66,6 +69,7 @@ protected:
 private:
     void restyle();
     std::optional<int> m_width;
+    int m_leastWidth = 0;
     QPointer<QWidget> m_label;
 };
 

@@ -412,11 +412,11 @@ ReceiptEntry Cleaner::recounted(const CleanupItem& item, const PinnedCommand& pi
     if (!now) {
         ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::command);
         entry.note = claimedTooMuch
-            ? CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and asking it "
-                                                     "again told nothing, so nothing is counted as freed."),
+            ? CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and gave no "
+                                                     "answer when asked again."),
                                       pinned.tool)
-            : CoreStrings::localizedf(QStringLiteral("%@ did not say what it freed, and asking it again told "
-                                                     "nothing, so nothing is counted as freed."),
+            : CoreStrings::localizedf(QStringLiteral("%@ did not say what it freed, and gave no answer when asked "
+                                                     "again."),
                                       pinned.tool);
         return entry;
     }
@@ -492,9 +492,15 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
                 return recounted(item, pinned, claimedTooMuch);
             return entryFor(item, {}, item.bytes(), RemovalMethod::command);
         }
-        reason = failureReason(result.stderr_)
-                     .value_or(CoreStrings::localizedf(QStringLiteral("Command exited with status %@. %@"),
-                                                       result.status, firstLine(result.stdout_)));
+        // A tool that could not start its own processes says so only as a shell does ("Cannot
+        // fork"), if at all: where the program's control group ran out of room meanwhile, that is
+        // what is known of why it failed.
+        if (result.roomRanOut)
+            reason = ProcessError::groupFull(result.roomRanOut->group, result.roomRanOut->limit).description();
+        else
+            reason = failureReason(result.stderr_)
+                         .value_or(CoreStrings::localizedf(QStringLiteral("Command exited with status %@. %@"),
+                                                           result.status, firstLine(result.stdout_)));
     } catch (const ProcessError& error) {
         if (error.neverRan()) {
             // Nothing ran: whatever its place lost meanwhile went by someone else's hand.

@@ -1,9 +1,8 @@
 #include "Platform/ControlGroupLimit.h"
 
+#include "Platform/MountId.h"
 #include "Platform/RegularFile.h"
 #include "Support/PathCodec.h"
-
-#include <QList>
 
 #include <charconv>
 
@@ -32,14 +31,47 @@ QByteArray unescaped(const QByteArray& field)
     return out;
 }
 
-struct Hierarchy {
+// A group's path as the system writes it: absolute, no "." or ".." part (a group outside a cgroup
+// namespace's root is named with ".." from inside it, and no mount shows it there), no trailing "/".
+std::optional<QByteArray> cleanGroup(QByteArray path)
+{
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    for (const QByteArray& part : path.split('/')) {
+        if (part == "." || part == "..")
+            return std::nullopt;
+    }
+    return path;
+}
+
+// The group above `group`; nothing above "/".
+std::optional<QByteArray> parentOf(const QByteArray& group)
+{
+    if (group == "/")
+        return std::nullopt;
+    const qsizetype slash = group.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : group.left(slash);
+}
+
+// Whether `group` is `root` or below it.
+bool shows(const QByteArray& root, const QByteArray& group)
+{
+    return root == "/" || group == root || group.startsWith(root + '/');
+}
+
+struct Mount {
+    quint64 id;            // the mount's id, first of its line
     QByteArray root;       // the part of the hierarchy the mount shows
     QByteArray mountPoint; // where
 };
 
-// Where the hierarchy of pids' limits is mounted: cgroup v1's "pids", or else cgroup v2's.
-std::optional<Hierarchy> mountOf(const QByteArray& mountInfo, bool version1)
+// Every mount of the hierarchy of pids' limits, in the table's order: cgroup v1's "pids", or
+// cgroup v2's.
+QList<Mount> mountsOf(const QByteArray& mountInfo, bool version1)
 {
+    QList<Mount> mounts;
     for (const QByteArray& line : mountInfo.split('\n')) {
         const qsizetype dash = line.indexOf(" - ");
         if (dash < 0)
@@ -50,18 +82,53 @@ std::optional<Hierarchy> mountOf(const QByteArray& mountInfo, bool version1)
             continue;
         const bool matches = version1 ? described.at(0) == "cgroup" && described.at(2).split(',').contains("pids")
                                       : described.at(0) == "cgroup2";
-        if (matches)
-            return Hierarchy{unescaped(fields.at(3)), unescaped(fields.at(4))};
+        if (!matches)
+            continue;
+        quint64 id = 0;
+        const QByteArray& idText = fields.at(0);
+        const auto [end, error] = std::from_chars(idText.constData(), idText.constData() + idText.size(), id);
+        const std::optional<QByteArray> root = cleanGroup(unescaped(fields.at(3)));
+        if (error != std::errc() || end != idText.constData() + idText.size() || !root)
+            continue;
+        mounts.append({id, *root, unescaped(fields.at(4))});
+    }
+    return mounts;
+}
+
+// Whether `folder` is seen through `mount` itself: a mount hidden by a later one on its mount
+// point shows another mount's files under the same path. Where the system does not say which
+// mount a folder is on, the folder counts as the mount's.
+bool seenThrough(const QByteArray& folder, const Mount& mount)
+{
+    bool failed = false;
+    const std::optional<quint64> id = mountOf(folder.constData(), &failed);
+    return id ? *id == mount.id : !failed;
+}
+
+// The folder that holds `group`'s files: below the first mount that shows it and can be seen.
+std::optional<QByteArray> folderOf(const QList<Mount>& mounts, const QByteArray& group)
+{
+    for (const Mount& mount : mounts) {
+        if (!shows(mount.root, group))
+            continue;
+        const QByteArray below = mount.root == "/" ? group : group.mid(mount.root.size());
+        QByteArray folder = mount.mountPoint;
+        if (below != "/")
+            folder += below;
+        if (seenThrough(folder, mount))
+            return folder;
     }
     return std::nullopt;
 }
 
-std::optional<quint64> numberIn(const QByteArray& path)
+std::optional<QByteArray> contents(const QByteArray& path)
 {
-    const std::optional<QByteArray> text = RegularFile::read(PathCodec::decode(path), 64);
-    if (!text)
-        return std::nullopt;
-    const QByteArray trimmed = text->trimmed();
+    return RegularFile::read(PathCodec::decode(path), 4096);
+}
+
+std::optional<quint64> number(const QByteArray& text)
+{
+    const QByteArray trimmed = text.trimmed();
     quint64 value = 0;
     const auto [end, error] = std::from_chars(trimmed.constData(), trimmed.constData() + trimmed.size(), value);
     if (error != std::errc() || end != trimmed.constData() + trimmed.size() || trimmed.isEmpty())
@@ -69,33 +136,52 @@ std::optional<quint64> numberIn(const QByteArray& path)
     return value;
 }
 
-std::optional<Reached> reachedIn(const Hierarchy& hierarchy, QByteArray group)
+std::optional<quint64> numberIn(const QByteArray& path)
 {
-    // The group's path as the mount shows it: below the mount's own root.
-    const QByteArray root = hierarchy.root == "/" ? QByteArray() : hierarchy.root;
-    if (!group.startsWith('/') || (!root.isEmpty() && group != root && !group.startsWith(root + '/')))
+    const std::optional<QByteArray> text = contents(path);
+    return text ? number(*text) : std::nullopt;
+}
+
+// pids.events' "max <count>".
+std::optional<quint64> refusedIn(const Group& group)
+{
+    const std::optional<QByteArray> text = contents(group.folder + "/pids.events");
+    if (!text)
         return std::nullopt;
-    while (group.size() > 1 && group.endsWith('/'))
-        group.chop(1);
-    // Up to the mount's root, which holds no limit of its own.
-    while (group.size() > root.size() && group != "/") {
-        const QByteArray folder = hierarchy.mountPoint + group.mid(root.size());
-        const std::optional<quint64> limit = numberIn(folder + "/pids.max");
-        if (limit) {
-            const std::optional<quint64> current = numberIn(folder + "/pids.current");
-            if (current && *current + endedSince >= *limit)
-                return Reached{PathCodec::decode(group), *limit};
-        }
-        group.truncate(group.lastIndexOf('/'));
-        if (group.isEmpty())
-            break;
+    for (const QByteArray& line : text->split('\n')) {
+        if (line.startsWith("max "))
+            return number(line.mid(4));
     }
     return std::nullopt;
 }
 
+// A group's limit and how near it came: what it holds now, and the most it ever held.
+struct Standing {
+    std::optional<quint64> limit;
+    std::optional<quint64> current;
+    std::optional<quint64> peak;
+
+    // At its limit, or all but: a process or two may have ended since a start failed.
+    bool atLimit() const
+    {
+        return limit && ((current && *current + endedSince >= *limit) || (peak && *peak >= *limit));
+    }
+};
+
+Standing standingOf(const Group& group)
+{
+    return {numberIn(group.folder + "/pids.max"), numberIn(group.folder + "/pids.current"),
+            numberIn(group.folder + "/pids.peak")};
+}
+
+Reached reachedOf(const Group& group, quint64 limit)
+{
+    return {PathCodec::decode(group.name), limit};
+}
+
 } // namespace
 
-std::optional<Reached> reached(const QByteArray& groups, const QByteArray& mountInfo)
+Chain chainOf(const QByteArray& groups, const QByteArray& mountInfo)
 {
     // "hierarchy:controllers:path": cgroup v1's pids hierarchy names its controller, v2's
     // hierarchy is "0" with none.
@@ -110,13 +196,35 @@ std::optional<Reached> reached(const QByteArray& groups, const QByteArray& mount
                 version1 ? controllers.split(',').contains("pids") : line.left(first) == "0" && controllers.isEmpty();
             if (!matches)
                 continue;
-            if (const std::optional<Hierarchy> hierarchy = mountOf(mountInfo, version1)) {
-                if (std::optional<Reached> found = reachedIn(*hierarchy, line.mid(second + 1)))
-                    return found;
+            const std::optional<QByteArray> own = cleanGroup(line.mid(second + 1));
+            const QList<Mount> mounts = mountsOf(mountInfo, version1);
+            Chain chain;
+            for (std::optional<QByteArray> group = own; group; group = parentOf(*group)) {
+                const std::optional<QByteArray> folder = folderOf(mounts, *group);
+                if (!folder)
+                    break;
+                chain.append({*group, *folder});
             }
+            if (!chain.isEmpty())
+                return chain;
         }
     }
+    return {};
+}
+
+std::optional<Reached> reached(const Chain& chain)
+{
+    for (const Group& group : chain) {
+        const Standing standing = standingOf(group);
+        if (standing.limit && standing.current && *standing.current + endedSince >= *standing.limit)
+            return reachedOf(group, *standing.limit);
+    }
     return std::nullopt;
+}
+
+std::optional<Reached> reached(const QByteArray& groups, const QByteArray& mountInfo)
+{
+    return reached(chainOf(groups, mountInfo));
 }
 
 std::optional<Reached> reached()
@@ -127,6 +235,62 @@ std::optional<Reached> reached()
     if (!groups || !mountInfo)
         return std::nullopt;
     return reached(*groups, *mountInfo);
+}
+
+Refusals refusals(const Chain& chain)
+{
+    Refusals counts;
+    for (const Group& group : chain)
+        counts.append(refusedIn(group));
+    return counts;
+}
+
+std::optional<Reached> ranOutSince(const Chain& chain, const Refusals& before)
+{
+    // Cgroup v2 counts a refusal in the group whose limit it was and every group above it; cgroup
+    // v1 (and v2 mounted with "pids_localevents") only in the group of the process that tried.
+    const Refusals after = refusals(chain);
+    QList<bool> refused;
+    bool any = false;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        const std::optional<quint64> was = before.value(i);
+        const std::optional<quint64> now = after.value(i);
+        refused.append(was && now && *now > *was);
+        any = any || refused.last();
+    }
+    if (!any)
+        return std::nullopt;
+    QList<Standing> standings;
+    for (const Group& group : chain)
+        standings.append(standingOf(group));
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (refused[i] && standings[i].atLimit())
+            return reachedOf(chain[i], *standings[i].limit);
+    }
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (standings[i].atLimit())
+            return reachedOf(chain[i], *standings[i].limit);
+    }
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (refused[i] && standings[i].limit)
+            return reachedOf(chain[i], *standings[i].limit);
+    }
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (standings[i].limit)
+            return reachedOf(chain[i], *standings[i].limit);
+    }
+    return std::nullopt;
+}
+
+const Chain& programChain()
+{
+    static const Chain chain = [] {
+        const qint64 limit = 1 << 20;
+        const std::optional<QByteArray> groups = RegularFile::read(QStringLiteral("/proc/self/cgroup"), limit);
+        const std::optional<QByteArray> mountInfo = RegularFile::read(QStringLiteral("/proc/self/mountinfo"), limit);
+        return groups && mountInfo ? chainOf(*groups, *mountInfo) : Chain();
+    }();
+    return chain;
 }
 
 } // namespace plenwick::ControlGroupLimit

@@ -60,6 +60,16 @@ ProcessError ProcessError::processLimit(const QString& group, quint64 limit)
     return ProcessError(Kind::processLimit, group, 0, qint64(std::min<quint64>(limit, quint64(INT64_MAX))));
 }
 
+ProcessError ProcessError::endNotSeen()
+{
+    return ProcessError(Kind::endNotSeen, {}, 0, 0);
+}
+
+ProcessError ProcessError::groupFull(const QString& group, quint64 limit)
+{
+    return ProcessError(Kind::groupFull, group, 0, qint64(std::min<quint64>(limit, quint64(INT64_MAX))));
+}
+
 QString ProcessError::description() const
 {
     switch (m_kind) {
@@ -88,6 +98,14 @@ QString ProcessError::description() const
     case Kind::processLimit:
         return CoreStrings::localizedf(QStringLiteral("The command did not run: the control group Plenwick runs in "
                                                       "(%@) allows no more processes; its pids.max is %@."),
+                                       m_text, QString::number(m_limit));
+    case Kind::endNotSeen:
+        return CoreStrings::localized(QStringLiteral("Plenwick could not see whether the command finished: its "
+                                                     "helper for running tools (plenwick-tool-supervisor) stopped "
+                                                     "answering."));
+    case Kind::groupFull:
+        return CoreStrings::localizedf(QStringLiteral("The command failed: the control group Plenwick runs in (%@) ran "
+                                                      "out of room for its processes; its pids.max is %@."),
                                        m_text, QString::number(m_limit));
     }
     return {};

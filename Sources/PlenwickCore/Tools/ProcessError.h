@@ -1,8 +1,10 @@
 #pragma once
 // Why a tool run did not give a result: the tool was missing, was stopped (time limit,
 // cancellation, a waiting prompt, runaway output), could not be started for a reason of this
-// program's own (no supervisor took it, its control group allows no more processes), or a caller
-// found its exit status unacceptable. Thrown by ProcessRunner and by callers that insist on a zero status.
+// program's own (no supervisor took it, its control group allows no more processes), ran where
+// its end could not be seen (its keeper stopped answering), or a caller found its exit status
+// unacceptable (also where the control group ran out of room for the tool's processes).
+// Thrown by ProcessRunner and by callers that insist on a zero status.
 // Its texts are shown to the user and kept in the history, so anything that looks like a
 // credential inside a URL ("scheme://user:secret@host") is masked when the error is made.
 // An immutable value, safe to copy between threads.
@@ -25,6 +27,9 @@ public:
         untrusted,      // found only in folders another account can change, so not run
         notStarted,     // no supervisor took the run within its time limit: nothing of it ran
         processLimit,   // this program's control group allows no more processes: nothing of it ran
+        endNotSeen,     // its keeper stopped answering: whether the tool finished is not known
+        groupFull,      // a caller saw an unsuccessful exit status of a run whose control group ran
+                        // out of room for its processes (never made by the runner)
     };
 
     static ProcessError notFound(const QString& executable);
@@ -40,10 +45,13 @@ public:
     // `group` as the system names the control group (its path in the hierarchy), `limit` its
     // pids.max.
     static ProcessError processLimit(const QString& group, quint64 limit);
+    static ProcessError endNotSeen();
+    // `group` and `limit` as for processLimit.
+    static ProcessError groupFull(const QString& group, quint64 limit);
 
     Kind kind() const { return m_kind; }
     // notFound and untrusted: the executable's name; waiting: the line (credentials masked);
-    // processLimit: the control group; else empty.
+    // processLimit and groupFull: the control group; else empty.
     QString text() const { return m_text; }
     // untrusted: the folder the tool was found in and not run from; else empty.
     QString folder() const { return m_folder; }
@@ -56,8 +64,8 @@ public:
     qint32 status() const { return m_status; }
     // failed: the error output (credentials masked); else empty.
     QString stderrText() const { return m_text; }
-    // outputTooLarge: the cap per stream in bytes; processLimit: the group's limit of processes;
-    // else 0.
+    // outputTooLarge: the cap per stream in bytes; processLimit and groupFull: the group's limit
+    // of processes; else 0.
     qint64 limitBytes() const { return m_limit; }
 
     // The user-facing sentence, localised now.

@@ -396,6 +396,10 @@ void awaitExit(RunScope& scope, const QString& errPath, double timeout, const Ca
             // A run no supervisor took did not run out of time: its command never started.
             if (*reason != StopReason::cancelled && scope.tool->neverTaken())
                 throw ProcessError::notStarted();
+            // Nor did one whose keeper was stopped from outside: its tool may have finished
+            // long before, unseen.
+            if (*reason == StopReason::timedOut && scope.tool->endUnseen())
+                throw ProcessError::endNotSeen();
             throwStopped(*reason, waitingText, outputCap);
         }
         scope.tool->awaitExit(pollInterval);
@@ -549,6 +553,7 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
                 result.status = terminationStatus(outputs.waitStatus);
                 result.stdout_ = QString::fromUtf8(*out);
                 result.stderr_ = QString::fromUtf8(*err);
+                result.roomRanOut = outputs.roomRanOut;
             });
     return result;
 }
@@ -610,6 +615,11 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     outputs.outFd = scope.outFd;
     outputs.errFd = scope.errFd;
 
+    // The starts the program's control groups have refused so far: a tool whose own processes
+    // find no room fails as it can ("Cannot fork"), and only the groups' count tells why.
+    const ControlGroupLimit::Chain& groups = ControlGroupLimit::programChain();
+    const ControlGroupLimit::Refusals refusedBefore = ControlGroupLimit::refusals(groups);
+
     // A supervisor of ours runs the tool, in a group of its own, with default signal handling
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
@@ -633,6 +643,8 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     // run takes its tree down), but no longer reaches the output files: the supervisor has
     // moved what the tool wrote into them and closed the pipes it wrote into.
     outputs.waitStatus = scope.tool->waitStatus();
+    if (terminationStatus(outputs.waitStatus) != 0)
+        outputs.roomRanOut = ControlGroupLimit::ranOutSince(groups, refusedBefore);
     collect(outputs);
 }
 

@@ -96,9 +96,10 @@ public:
     // Throws ProcessError (notFound, or untrusted when the tool was found only where another
     // account can change it; notStarted when no supervisor took the run within its time limit,
     // processLimit when this program's control group allows no more processes: nothing ran
-    // then), or std::system_error when the platform refuses a step, when an
-    // argument or variable holds a NUL (the tool would see it cut short), or when the tool's
-    // exit status cannot be collected; in ToolSupervisor::category() when the supervisor
+    // then; endNotSeen when the time limit came while the tool's keeper, stopped from outside,
+    // could not see whether the tool had finished), or std::system_error when the platform
+    // refuses a step, when an argument or variable holds a NUL (the tool would see it cut
+    // short), or when the tool's exit status cannot be collected; in ToolSupervisor::category() when the supervisor
     // program is missing or cannot be started (the tool is never started any other way).
     ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const CancellationTest& isCancelled = neverCancelled(), const QStringList& waitingPhrases = {},
@@ -125,6 +126,8 @@ private:
         int outFd = -1; // the write handles, which name the very files the tool wrote
         int errFd = -1;
         int waitStatus = 0;
+        // Where the tool failed while its control group had no room for its processes.
+        std::optional<ControlGroupLimit::Reached> roomRanOut;
     };
     // Starts the tool, waits for its end (or stops it), then lets `collect` read its outputs
     // while the run's folder still exists.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -128,6 +129,28 @@ int openProcess(pid_t pid)
     (void)pid;
     return -1;
 #endif
+}
+
+// Whether the process `pid` is stopped (by a signal, or under a tracer): its state in
+// /proc/<pid>/stat, read after the name it holds in brackets, which may hold anything.
+bool isStopped(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    ssize_t n;
+    do {
+        n = ::read(fd, text, sizeof text - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    const char* close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
 }
 
 // The calling thread's nice value (Linux keeps one per thread), which the tools it runs take.
@@ -517,7 +540,8 @@ ToolSupervisor::Run::Run(Run&& other) noexcept
       m_keeperExit(std::exchange(other.m_keeperExit, -1)), m_keeper(other.m_keeper), m_sentTo(other.m_sentTo),
       m_sentAt(other.m_sentAt), m_sendings(other.m_sendings), m_sent(other.m_sent), m_accepted(other.m_accepted),
       m_started(other.m_started), m_endedUnanswering(other.m_endedUnanswering),
-      m_finished(std::exchange(other.m_finished, true)), m_waitStatus(other.m_waitStatus)
+      m_finished(std::exchange(other.m_finished, true)), m_endUnseen(other.m_endUnseen),
+      m_waitStatus(other.m_waitStatus)
 {
 }
 
@@ -760,23 +784,38 @@ void ToolSupervisor::Run::stop(std::chrono::milliseconds grace)
             return;
         }
     }
+    // A keeper stopped from outside (a tool may stop its own keeper, as a process of the user's
+    // may stop another) saw nothing of its tool meanwhile: went on, it ends the tool's tree as
+    // asked, but what the tool did before is not known.
+    if (!settled() && isStopped(m_keeper)) {
+        m_endUnseen = true;
+        signalKeeper(SIGCONT);
+    }
     // The grace period, then as long as killing the rest takes.
     waitUntil(Clock::now() + grace + std::chrono::seconds(5), false);
     if (!m_finished) {
-        // A keeper that cannot finish (a process stuck in the kernel) is not waited on forever.
-        // While its report pipe is open it lives, so the handle opened meanwhile is its own.
-        m_keeperExit = openProcess(m_keeper);
-        pollfd entry{m_report, POLLIN, 0};
-        if (::poll(&entry, 1, 0) >= 0 && !(entry.revents & POLLHUP)) {
-#ifdef SYS_pidfd_send_signal
-            if (m_keeperExit < 0 || ::syscall(SYS_pidfd_send_signal, m_keeperExit, SIGKILL, nullptr, 0) != 0)
-#endif
-                ::kill(m_keeper, SIGKILL);
-        }
+        // A keeper that cannot finish (a process stuck in the kernel, or stopped again) is not
+        // waited on forever; it never said how its tool ended.
+        m_endUnseen = true;
+        signalKeeper(SIGKILL);
         waitUntil(Clock::now() + std::chrono::seconds(1), false);
         m_finished = true;
     }
     closeRun();
+}
+
+void ToolSupervisor::Run::signalKeeper(int signal)
+{
+    // While its report pipe is open it lives, so the handle opened meanwhile is its own.
+    if (m_keeperExit < 0)
+        m_keeperExit = openProcess(m_keeper);
+    pollfd entry{m_report, POLLIN, 0};
+    if (::poll(&entry, 1, 0) < 0 || (entry.revents & POLLHUP))
+        return;
+#ifdef SYS_pidfd_send_signal
+    if (m_keeperExit < 0 || ::syscall(SYS_pidfd_send_signal, m_keeperExit, signal, nullptr, 0) != 0)
+#endif
+        ::kill(m_keeper, signal);
 }
 
 } // namespace plenwick

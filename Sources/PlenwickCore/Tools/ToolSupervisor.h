@@ -95,6 +95,10 @@ public:
         // Once the run is over: whether no supervisor ever took it, so that nothing of it was
         // started.
         bool neverTaken() const { return !m_accepted; }
+        // Once stopped: whether its keeper, taken from outside, could not have seen how the tool
+        // ended (it was found stopped, or did not answer the stop and was killed), so that
+        // whether the tool had finished is not known.
+        bool endUnseen() const { return m_endUnseen; }
 
     private:
         friend class ToolSupervisor;
@@ -106,6 +110,8 @@ public:
         bool readRecords();
         void closeRun();
         void closeRequest();
+        // Sends `signal` to the keeper while it is there.
+        void signalKeeper(int signal);
 
         std::shared_ptr<ToolSupervisor> m_supervisor;
         // What the request carries besides the pipe and socket made for each sending of it.
@@ -134,6 +140,7 @@ public:
         bool m_started = false;
         bool m_endedUnanswering = false; // the supervisor that has the request was ended for not taking it
         bool m_finished = false;
+        bool m_endUnseen = false;
         int m_waitStatus = 0;
     };
 

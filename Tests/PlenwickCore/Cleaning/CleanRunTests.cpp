@@ -95,11 +95,11 @@ TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
     cleaner.run = [&](const QString&, const QStringList& arguments, const QStringList&) {
         // Asked first where it would act, npm names the place it was held to.
         if (arguments.first() == s("config"))
-            return ProcessResult{0, arguments.last(), QString()};
+            return ProcessResult{0, arguments.last(), QString(), {}};
         while (CalendarClock().nowInWholeSeconds() <= started)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         duringLast = CalendarClock().nowInWholeSeconds();
-        return ProcessResult{0, QString(), QString()};
+        return ProcessResult{0, QString(), QString(), {}};
     };
     CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
                     Classification::safe, Explanation(s("What"), s("Next")),

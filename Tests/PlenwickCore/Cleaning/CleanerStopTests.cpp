@@ -325,6 +325,71 @@ TEST_F(CleanerStop, ACommandThatNeverRanClaimsNothingOfWhatItsPlaceLost)
     }
 }
 
+// A removal command that failed while the program's control group had no room for its processes
+// (a shell says only "Cannot fork", and ends with status 2) says that the group ran out of room,
+// naming it and its limit, where it read as the command's own failure; what its place lost before
+// it failed still counts. Without a group that ran out of room, its own words stand.
+TEST_F(CleanerStop, ACommandWhoseGroupRanOutOfRoomSaysSo)
+{
+    const ControlGroupLimit::Reached group{s("/user.slice/app-plenwick.scope"), 40};
+    const struct {
+        const char* what;
+        int emptied; // of the cache's ten parts, before it failed
+        std::optional<ControlGroupLimit::Reached> roomRanOut;
+        RemovalMethod method;
+        QString note;
+    } cases[] = {
+        {"the group ran out of room, nothing emptied", 0, group, RemovalMethod::failed,
+         ProcessError::groupFull(group.group, group.limit).description()},
+        {"the group ran out of room, half emptied", 5, group, RemovalMethod::command,
+         ProcessError::groupFull(group.group, group.limit).description()},
+        {"a failure of its own", 0, std::nullopt, RemovalMethod::failed, s("sh: 1: Cannot fork")},
+    };
+    tools.add(s("npm"), answersWhere() + s("exit 0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i)
+            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+        const QString cache = home.abs(s(".npm/_cacache"));
+        const quint64 before = testkit::allocatedBytes(cache);
+        cleaner.run = [&](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                          const CancellationTest& isCancelled, const QStringList& variables) {
+            if (!arguments.contains(s("clean")))
+                return ProcessRunner(tools.searchPath())
+                    .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                         variables);
+            for (int i = 0; i < c.emptied; ++i)
+                QFile::remove(cache + s("/part-") + QString::number(i));
+            ProcessResult result;
+            result.status = 2;
+            result.stderr_ = s("sh: 1: Cannot fork\n");
+            result.roomRanOut = c.roomRanOut;
+            return result;
+        };
+        const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
+        EXPECT_EQ(entry.method, c.method);
+        EXPECT_EQ(entry.bytes, before - testkit::allocatedBytes(cache));
+        EXPECT_EQ(entry.note, std::optional<QString>(c.note));
+    }
+}
+
+// A removal command that stops its own keeper, empties its cache and ends: its end could not be
+// seen, and its entry says so, not that it did not finish in time, while what went counts.
+TEST_F(CleanerStop, ACommandThatStopsItsKeeperCountsWhatWentAndSaysItsEndWasNotSeen)
+{
+    timeLimit = 1;
+    for (int i = 0; i < 10; ++i)
+        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+    const QString cache = home.abs(s(".npm/_cacache"));
+    const quint64 before = testkit::allocatedBytes(cache);
+    tools.add(s("npm"), answersWhere() + s("kill -STOP $PPID\nrm -f '%1'/part-*\n").arg(cache));
+    const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
+    EXPECT_EQ(entry.method, RemovalMethod::command);
+    EXPECT_EQ(entry.bytes, before - testkit::allocatedBytes(cache));
+    EXPECT_GT(entry.bytes, 0u);
+    EXPECT_EQ(entry.note, std::optional<QString>(ProcessError::endNotSeen().description()));
+}
+
 // A tool that stops its supervisor (its keeper's parent, as a tool of the user's may) holds up
 // no later command of the clean-up: that one runs within moments under a fresh supervisor, not
 // after its time limit, and its entry says what it did.

@@ -701,8 +701,7 @@ TEST_F(PerformTest, APruneThatNamesNoTotalCountsWhatTheEngineShowsGone)
         {"part of it left", "300MB", 0, 500'000'000, std::nullopt},
         {"all of it gone", "0B (0%)", 0, 800'000'000, std::nullopt},
         {"more than the scan saw, since", "1GB", 0, 0, std::nullopt},
-        {"asking again fails", "0B", 1, 0,
-         s("docker did not say what it freed, and asking it again told nothing, so nothing is counted as freed.")},
+        {"asking again fails", "0B", 1, 0, s("docker did not say what it freed, and gave no answer when asked again.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -755,9 +754,7 @@ TEST_F(PerformTest, APruneIsCountedByItsOwnTotalAndNeverBeyondWhatTheScanMeasure
         {"more than the scan measured", builder, "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t1.2GB\n", "Build Cache",
          "500MB", 300'000'000, true, std::nullopt},
         {"more than the scan measured, and no answer", builder, "Total reclaimed space: 1.2GB\n", "Build Cache", "", 0,
-         true,
-         s("docker said it freed more than Plenwick measured, and asking it again told nothing, so nothing is "
-           "counted as freed.")},
+         true, s("docker said it freed more than Plenwick measured, and gave no answer when asked again.")},
         {"its own total within the scan's", builder, "Total reclaimed space: 800MB\n", "Build Cache", "0B", 800'000'000,
          false, std::nullopt},
     };

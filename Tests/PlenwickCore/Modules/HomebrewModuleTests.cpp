@@ -380,8 +380,8 @@ TEST_F(HomebrewModuleTest, EveryQueryGoesThroughTheInjectedRunFunction)
                  [&](const QString& executable, const QStringList& arguments, const ScanContext&) {
                      calls.append(QStringList{executable} + arguments);
                      if (arguments.first() == QLatin1String("autoremove"))
-                         return ProcessResult{0, QStringLiteral("Would autoremove 1 formula:\nxz\n"), {}};
-                     return ProcessResult{0, home.abs(QStringLiteral("Cellar")), {}};
+                         return ProcessResult{0, QStringLiteral("Would autoremove 1 formula:\nxz\n"), {}, {}};
+                     return ProcessResult{0, home.abs(QStringLiteral("Cellar")), {}, {}};
                  });
     home.file(QStringLiteral("Cellar/xz/5.6/bin/xz"), 10'000);
     const ModuleResult result = injected.scan(context);

@@ -246,10 +246,10 @@ protected:
             commands.add(QStringList{executable} + arguments);
             // Asked where it would act, npm names the place it was held to.
             if (arguments.value(0) == s("config"))
-                return ProcessResult{0, arguments.last(), QString()};
+                return ProcessResult{0, arguments.last(), QString(), {}};
             if (onCommand)
                 onCommand();
-            return ProcessResult{0, QString(), QString()};
+            return ProcessResult{0, QString(), QString(), {}};
         };
         return made;
     }

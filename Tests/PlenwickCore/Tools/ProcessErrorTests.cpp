@@ -25,6 +25,12 @@ TEST(ProcessErrorTest, DescriptionsAreTheSentencesOfEachCase)
         {ProcessError::processLimit(QStringLiteral("/user.slice/app-plenwick.scope"), 12),
          "The command did not run: the control group Plenwick runs in (/user.slice/app-plenwick.scope) allows no "
          "more processes; its pids.max is 12."},
+        {ProcessError::endNotSeen(),
+         "Plenwick could not see whether the command finished: its helper for running tools "
+         "(plenwick-tool-supervisor) stopped answering."},
+        {ProcessError::groupFull(QStringLiteral("/user.slice/app-plenwick.scope"), 40),
+         "The command failed: the control group Plenwick runs in (/user.slice/app-plenwick.scope) ran out of room "
+         "for its processes; its pids.max is 40."},
     };
     for (const DescriptionCase& c : cases) {
         EXPECT_EQ(c.error.description(), QString::fromUtf8(c.expected));

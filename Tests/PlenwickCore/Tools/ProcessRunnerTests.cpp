@@ -1136,6 +1136,7 @@ public:
     // As /proc/<pid>/cgroup names it.
     QString path() const { return m_path; }
     QString procs() const { return m_folder + QStringLiteral("/cgroup.procs"); }
+    QString folder() const { return m_folder; }
     QString limitFile() const { return m_folder + QStringLiteral("/pids.max"); }
 
 private:
@@ -1171,6 +1172,37 @@ TEST_F(ProcessRunnerTest, ARunAfterAToolLoweredTheProgramsProcessLimitSaysWhichL
     testkit::LanguageOverride english{QStringLiteral("en")};
     EXPECT_EQ(output.out,
               "lowered 0\nerror\n" + ProcessError::processLimit(group.path(), 1).description().toUtf8() + '\n');
+}
+
+// A group with room for the tool but not for the processes it starts: the tool fails as a shell
+// does ("Cannot fork", status 2), and the run says which group ran out of room and its limit,
+// where it gave only the status, as though the command had failed for a reason of its own.
+TEST_F(ProcessRunnerTest, AToolWhoseProcessesFindNoRoomIsToldByItsGroup)
+{
+    const ProcessLimitGroup group;
+    if (!group.ok())
+        GTEST_SKIP() << group.reason().toStdString();
+    const testkit::ProgramOutput output =
+        testkit::runProgram(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("echo $$ > \"$0\" || { echo no-group; exit 0; }; exec \"$@\""),
+                             group.procs(), QStringLiteral("setpriv"),
+                             QStringLiteral("--reuid=%1").arg(testkit::kNobody),
+                             QStringLiteral("--regid=%1").arg(testkit::kNobody), QStringLiteral("--clear-groups"),
+                             QStringLiteral("--"), testkit::driverPath(),
+                             QStringLiteral("run-a-tool-whose-processes-find-no-room"), group.folder()},
+                            {QStringLiteral("LANGUAGE=en"), QStringLiteral("LC_ALL=C.UTF-8")});
+    if (output.out == "no-group\n")
+        GTEST_SKIP() << "this machine lets no process into " << group.path().toStdString();
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.split('\n');
+    ASSERT_GE(lines.size(), 2) << output.out.toStdString();
+    EXPECT_NE(lines[0], "ok 0") << "the tool's own process started";
+    const QList<QByteArray> room = lines[1].split(' ');
+    ASSERT_EQ(room.size(), 3) << output.out.toStdString();
+    EXPECT_EQ(room[0], "room");
+    EXPECT_EQ(QString::fromUtf8(room[1]), group.path());
+    EXPECT_GT(room[2].toULongLong(), 0u);
 }
 
 // No tool attaches to its keeper or to the supervisor (whose memory every keeper shares), from
@@ -1325,6 +1357,39 @@ TEST_F(ProcessRunnerTest, ToolThatIgnoresTerminateIsKilledAfterTheGracePeriod)
     EXPECT_GE(elapsed, 0.75);
     EXPECT_LT(elapsed, 5.0);
     EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// A tool that stops its own keeper (its parent, as a process of the user's may stop another)
+// leaves the run unable to see its end: when the time limit comes, the run says so, not that the
+// command did not finish in time, whether the tool had done its work and ended long before or
+// still works; the keeper, let go on, ends whatever of the tool is left, and the run returns soon.
+TEST_F(ProcessRunnerTest, AToolThatStopsItsKeeperLeavesItsEndUnseen)
+{
+    const struct {
+        const char* what;
+        const char* rest; // what the tool does once its keeper is stopped and its work done
+    } cases[] = {{"work done, tool ended", "exit 0"}, {"work done, tool still running", "sleep 30"}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = tools.path() + QStringLiteral("/stopper-%1").arg(++made);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        tools.add(QStringLiteral("stopper"),
+                  QStringLiteral("echo $$ > '%1/tool'\n"
+                                 "kill -STOP $PPID\n"
+                                 "echo done > '%1/work'\n%2")
+                      .arg(folder, QString::fromLatin1(c.rest)));
+        const auto start = Clock::now();
+        const ProcessError error = runExpectingError(runner(), QStringLiteral("stopper"), {}, 1);
+        EXPECT_EQ(error.kind(), ProcessError::Kind::endNotSeen) << error.description().toStdString();
+        EXPECT_LT(secondsSince(start), 6.0);
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/work")));
+        EXPECT_TRUE(goneWithin(pidIn(folder + QStringLiteral("/tool")), 5)) << "the tool was left running";
+        EXPECT_TRUE(temporaryFolderEmpty());
+    }
+    // A tool that merely outlives its limit still did not finish in time.
+    tools.add(QStringLiteral("slow"), QStringLiteral("sleep 20"));
+    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("slow"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
 }
 
 TEST_F(ProcessRunnerTest, ZeroTimeLimitStopsARunningToolAtTheFirstPass)

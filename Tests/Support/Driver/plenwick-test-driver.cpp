@@ -61,6 +61,11 @@
 //                                  one runner from the main thread: a first tool writes 1 into
 //                                  FILE (a control group's pids.max): "lowered <status>" or
 //                                  "error …", then "run" of /bin/true
+//   run-a-tool-whose-processes-find-no-room FOLDER
+//                                  one runner from the main thread: a tool lowers the pids.max of
+//                                  the control group FOLDER to what it holds, then starts a
+//                                  process of its own: "ok <status>", then "room <group> <limit>"
+//                                  (where the run says the group ran out of room) or "room none"
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -368,6 +373,25 @@ int run(const QStringList& args)
             print("error " + Cleaner::errorReason(error).toUtf8());
         }
         return runTool(runner, QStringLiteral("/bin/true"), {});
+    }
+    if (command == QLatin1String("run-a-tool-whose-processes-find-no-room") && args.size() == 2) {
+        try {
+            const ProcessResult result =
+                ProcessRunner().run(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral(
+                                         "read n < \"$0/pids.current\"; echo $n > \"$0/pids.max\"; /bin/true"),
+                                     args.at(1)},
+                                    20);
+            print("ok " + QByteArray::number(result.status));
+            if (!result.roomRanOut)
+                return print("room none");
+            return print("room " + result.roomRanOut->group.toUtf8() + ' '
+                         + QByteArray::number(result.roomRanOut->limit));
+        } catch (const std::exception& error) {
+            print("error");
+            return print(Cleaner::errorReason(error).toUtf8());
+        }
     }
     if (command == QLatin1String("after-a-tool-changes-its-supervisor") && args.size() == 3) {
         // A session of its own, as a desktop starts a program: a change a tool makes to the

@@ -47,6 +47,9 @@ qreal detailHeight()
     return height;
 }
 
+// Why a finding is held back, in place of its path: a sentence, as the inspector sets it.
+constexpr TextStyle kReasonStyle = Type::bodySmall;
+
 // The badge a row wears: its class's, or held back.
 qreal badgeWidth(Standing standing)
 {
@@ -270,12 +273,12 @@ qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
 qreal CleanupChecklist::detailLinesHeight(const CleanupItem& item, qreal width) const
 {
     // A path keeps to its line (the row's tooltip names it whole); why a finding is held back is
-    // a sentence the row says whole, before anything is confirmed.
+    // a sentence the row says whole, in the small body type, before anything is confirmed.
     const std::optional<QString> reason = CleanupLogic::heldBackReason(item);
     if (!reason)
         return detailHeight();
     return std::max(detailHeight(),
-                    std::ceil(Type::measureWrapped(Type::path, *reason, width, Type::Wrap::anywhere).height));
+                    std::ceil(Type::measureWrapped(kReasonStyle, *reason, width, Type::Wrap::anywhere).height));
 }
 
 qreal CleanupChecklist::headerNameRoom(int group, qreal width) const
@@ -432,7 +435,7 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(item);
     painter.setPen((detail.warns ? Palette::warn : Palette::tertiary).resolved(appearance));
     if (detail.warns)
-        Type::drawWrapped(painter, Type::path, QRectF(textX, textTop + titleH + 2, textW, detailH), detail.text,
+        Type::drawWrapped(painter, kReasonStyle, QRectF(textX, textTop + titleH + 2, textW, detailH), detail.text,
                           Qt::AlignLeft, Type::Wrap::anywhere);
     else
         drawLine(painter, Type::path, textX, textTop + titleH + 2, Type::elided(Type::path, detail.text, textW));

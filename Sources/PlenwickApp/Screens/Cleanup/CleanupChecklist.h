@@ -62,6 +62,9 @@ public:
     // Gives the list the keyboard on the row of finding `id`, scrolled into view; false, with
     // nothing changed, when the list does not show it.
     bool focusFinding(const QString& id);
+    // The room a finding's title and second line have in a list `width` wide, beside the badge of
+    // `standing`.
+    qreal textWidth(qreal width, Standing standing) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, 0); }
@@ -111,7 +114,6 @@ private:
     // header's height with the name wrapped into that room.
     qreal headerNameRoom(int group, qreal width) const;
     qreal headerHeight(int group, qreal width) const;
-    qreal textWidth(qreal width, Standing standing) const;
     static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
     // Asks to repaint a finding's row, and with `withHeader` its group's header.

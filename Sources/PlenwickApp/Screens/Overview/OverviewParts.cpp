@@ -388,8 +388,8 @@ void FindingRow::placeBadge(qreal x)
     m_badge->setGeometry(int(x), (height() - badge.height()) / 2, badge.width(), badge.height());
 }
 
-RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent)
-    : FindingRow(item, QStringLiteral("removableRow."), parent), m_largest(largest)
+RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, qreal badgeBox, QWidget* parent)
+    : FindingRow(item, QStringLiteral("removableRow."), parent), m_largest(largest), m_badgeBox(badgeBox)
 {
     const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(item);
     m_detail = detail.text;
@@ -402,29 +402,32 @@ RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* pa
     }
 }
 
-qreal RemovableRow::badgeBox()
+qreal RemovableRow::badgeBoxFor(const QList<CleanupItem>& items)
 {
-    // Every row's badge stands in a box of one width, so the bars and sizes line up, whichever
-    // standing's word is the longest in the language shown.
     qreal widest = kBadgeBox;
-    for (Standing standing : {Standing::safe, Standing::review, Standing::protected_, Standing::heldBack})
-        widest = std::max(widest, std::ceil(ClassificationBadge::sizeFor(standing).width()));
+    for (const CleanupItem& item : items)
+        widest = std::max(widest, std::ceil(ClassificationBadge::sizeFor(FindingStanding::of(item)).width()));
     return widest;
 }
 
-qreal RemovableRow::textWidth(qreal width)
+qreal RemovableRow::textWidth(qreal width) const
 {
-    return std::max<qreal>(0, width - 3 * kSpacing - kBarWidth - badgeBox() - kSizeBox);
+    return std::max<qreal>(0, width - 3 * kSpacing - kBarWidth - m_badgeBox - kSizeBox);
+}
+
+TextStyle RemovableRow::detailStyle() const
+{
+    return m_detailWarns ? Type::bodySmall : Type::path;
 }
 
 qreal RemovableRow::detailHeight(qreal textWidth) const
 {
-    const qreal line = Type::lineHeight(Type::path);
+    const qreal line = Type::lineHeight(detailStyle());
     if (!m_detailWarns || textWidth <= 0)
         return line;
     // Why it is held back is what the user must read before anything else: never cut. It may
     // name a path, so it breaks anywhere a word is longer than the line.
-    return std::max(line, Type::measureWrapped(Type::path, m_detail, textWidth, Type::Wrap::anywhere).height);
+    return std::max(line, Type::measureWrapped(detailStyle(), m_detail, textWidth, Type::Wrap::anywhere).height);
 }
 
 int RemovableRow::heightForWidth(int width) const
@@ -441,20 +444,21 @@ qreal RemovableRow::barFill() const
 
 QSize RemovableRow::sizeHint() const
 {
-    const qreal text = std::max(Type::width(kTitleStyle, m_title), Type::width(Type::path, m_detail));
-    const qreal h = kRowInset + Type::lineHeight(kTitleStyle) + kRowLineGap + Type::lineHeight(Type::path) + kRowInset;
-    return QSize(int(std::ceil(text + 3 * kSpacing + kBarWidth + badgeBox() + kSizeBox)), int(std::ceil(h)));
+    const qreal text = std::max(Type::width(kTitleStyle, m_title), Type::width(detailStyle(), m_detail));
+    const qreal h =
+        kRowInset + Type::lineHeight(kTitleStyle) + kRowLineGap + Type::lineHeight(detailStyle()) + kRowInset;
+    return QSize(int(std::ceil(text + 3 * kSpacing + kBarWidth + m_badgeBox + kSizeBox)), int(std::ceil(h)));
 }
 
 QSize RemovableRow::minimumSizeHint() const
 {
-    return QSize(int(3 * kSpacing + kBarWidth + badgeBox() + kSizeBox + 60), sizeHint().height());
+    return QSize(int(3 * kSpacing + kBarWidth + m_badgeBox + kSizeBox + 60), sizeHint().height());
 }
 
 void RemovableRow::resizeEvent(QResizeEvent* event)
 {
     FindingRow::resizeEvent(event);
-    placeBadge(width() - kSizeBox - kSpacing - badgeBox());
+    placeBadge(width() - kSizeBox - kSpacing - m_badgeBox);
 }
 
 void RemovableRow::draw(QPainter& painter, Appearance appearance)
@@ -470,7 +474,7 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
                Type::elided(kTitleStyle, m_title, textWidth));
     painter.setPen((m_detailWarns ? Palette::warn : Palette::secondary).resolved(appearance));
     if (m_detailWarns)
-        Type::drawWrapped(painter, Type::path, QRectF(0, top + titleLine + kRowLineGap, textWidth, detailLines),
+        Type::drawWrapped(painter, detailStyle(), QRectF(0, top + titleLine + kRowLineGap, textWidth, detailLines),
                           m_detail, Qt::AlignLeft, Type::Wrap::anywhere);
     else
         Type::draw(painter, Type::path, QPointF(0, top + titleLine + kRowLineGap + ascent(Type::path)),

@@ -226,8 +226,8 @@ protected:
 
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
 // badge and the size, with a hairline along its top. A finding held back says why in place of
-// its detail, in the warning colour, whole on as many lines as it takes, as
-// its clean-up row does, and its bar takes the colour the composition gives what is held back.
+// its detail, in the warning colour and the small body type (a sentence, not a path), whole on as
+// many lines as it takes, and its bar takes the colour the composition gives what is held back.
 class RemovableRow : public FindingRow {
     Q_OBJECT
 public:
@@ -238,9 +238,16 @@ public:
     static constexpr TextStyle kTitleStyle{13, QFont::Medium};
     static constexpr TextStyle kSizeStyle{13, QFont::DemiBold, TextStyle::Design::standard, true};
 
-    RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent = nullptr);
+    // `badgeBox`: the width of the box its badge stands in, one for every row of the card
+    // (badgeBoxFor).
+    RemovableRow(const CleanupItem& item, quint64 largest, qreal badgeBox, QWidget* parent = nullptr);
     // The bar's filled width in its 120 px track.
     qreal barFill() const;
+    // The box every badge of a card listing `items` stands in, so that their bars and sizes line
+    // up: 74 px, or the widest of their standings' badges where that is wider, in the language
+    // shown. A list with nothing held back keeps the room a word it does not show would take.
+    static qreal badgeBoxFor(const QList<CleanupItem>& items);
+    qreal badgeBox() const { return m_badgeBox; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -252,15 +259,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The box the badge stands in: 74 px, or the longest standing's badge where that is wider.
-    static qreal badgeBox();
     // The room beside the bar, badge and size of a row `width` wide.
-    static qreal textWidth(qreal width);
+    qreal textWidth(qreal width) const;
+    // The second line's type: the path's, or the small body type of the reason.
+    TextStyle detailStyle() const;
     // The second line's height at `textWidth`: one line of path, or the reason's lines.
     qreal detailHeight(qreal textWidth) const;
     QString m_detail;
     bool m_detailWarns = false;
     quint64 m_largest;
+    qreal m_badgeBox;
 };
 
 // A row of the largest-items list: title, the badge of its standing and the size (13 px, at

@@ -519,8 +519,9 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
     layout->addSpacing(10);
     const OverviewLogic::Listing listing = OverviewLogic::listing(removable, kListed);
     const quint64 largest = listing.shown.isEmpty() ? 0 : listing.shown.first().bytes();
+    const qreal badgeBox = RemovableRow::badgeBoxFor(listing.shown);
     for (const CleanupItem& item : listing.shown) {
-        auto* row = new RemovableRow(item, largest);
+        auto* row = new RemovableRow(item, largest, badgeBox);
         connect(row, &QAbstractButton::clicked, this, [this, item] { point(item); });
         layout->addWidget(row);
     }

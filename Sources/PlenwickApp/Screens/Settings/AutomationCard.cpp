@@ -33,7 +33,9 @@ QWidget* SettingsView::automation()
                                    &State::scheduledScans, &SettingsView::setScheduledScans);
     m_parts->scheduleDetail = schedule->findChild<StyledLabel*>(QStringLiteral("detail"));
 
-    auto* picker = new PopUpPicker(130);
+    // 130 wide, or as wide as the longest cadence in the language shown ("Toutes les semaines").
+    auto* picker = new PopUpPicker();
+    picker->setLeastWidth(130);
     picker->setObjectName(QStringLiteral("automation.cadence"));
     for (SchedulerCadence cadence : allCases<SchedulerCadence>())
         picker->addItem(displayName(cadence), rawValue(cadence));
@@ -41,7 +43,7 @@ QWidget* SettingsView::automation()
         if (const auto cadence = fromRaw<SchedulerCadence>(picker->itemData(index).toString()))
             setCadence(*cadence);
     });
-    m_parts->cadence = new PickerSlot(picker, new PopUpStandIn(QString(), 130));
+    m_parts->cadence = new PickerSlot(picker, new PopUpStandIn());
     m_parts->cadenceRow = settingRow(text("How often"), std::nullopt, false, m_parts->cadence);
     rows->addWidget(m_parts->cadenceRow);
 

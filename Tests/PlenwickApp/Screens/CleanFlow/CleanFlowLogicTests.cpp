@@ -348,8 +348,8 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
 TEST_F(CleanFlowLogicTest, ADoneSheetSaysWhenWhatWentWasNotCounted)
 {
     ReceiptEntry prune = entry(RemovalMethod::command, 0, QStringLiteral("Build cache"));
-    prune.note = QStringLiteral("docker said it freed more than Plenwick measured, and asking it again told nothing, "
-                                "so nothing is counted as freed.");
+    prune.note = QStringLiteral("docker said it freed more than Plenwick measured, and gave no answer when asked "
+                                "again.");
     ReceiptEntry counted = entry(RemovalMethod::deleted, 2 * GB, QStringLiteral("Derived data"));
     ReceiptEntry refused = entry(RemovalMethod::refused, 0, QStringLiteral("Archives"));
     refused.note = QStringLiteral("inside an active project");

@@ -4,7 +4,11 @@
 #include "Screens/Cleanup/CleanupLogic.h"
 
 #include "CleanupFixture.h"
+#include "InterfaceStrings.h"
+#include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
 #include "Support/WidgetTestKit.h"
+#include "Tools/ProcessError.h"
 
 namespace plenwick {
 namespace {
@@ -366,6 +370,24 @@ TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
     devices.toolUnavailable = reason;
     EXPECT_FALSE(CleanupLogic::rowDetail(devices).warns);
     EXPECT_FALSE(CleanupLogic::inspection(devices, report).toolNote);
+}
+
+// The note above a finding held back names it by a word of its own, whatever the finding's title:
+// German's "npm-Cache" is "der Cache", which "es" does not stand for.
+TEST_F(CleanupLogicTest, TheNoteAboveAFindingHeldBackAgreesWithNoTitle)
+{
+    const ScanReport report = cleanupReport();
+    CleanupItem npm = itemOf(report, QStringLiteral("node.npm"));
+    npm.toolUnavailable = ProcessError::notFound(QStringLiteral("npm")).description();
+    // The catalogues built into the program, as it reads them, for this test only.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const auto withoutCatalogues = qScopeGuard([] { CoreStrings::setApplicationCatalogues(QString()); });
+    const testkit::LanguageOverride engine(QStringLiteral("de"));
+    const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+        german(QStringLiteral("de"));
+    EXPECT_EQ(CleanupLogic::inspection(npm, report).toolNote,
+              QStringLiteral("Plenwick führt den Befehl, der diesen Eintrag entfernt, hier nicht aus. Deshalb lässt er "
+                             "sich nicht auswählen, und eine automatische Bereinigung lässt ihn aus."));
 }
 
 TEST_F(CleanupLogicTest, PathsShowOneLineEachWithHiddenCharactersEscaped)

@@ -381,6 +381,35 @@ TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
     }
 }
 
+// Why a finding is held back is a sentence: its row sets it in the small body type, as the
+// inspector does, not in the type of the path it stands in for.
+TEST_F(CleanupViews, WhyAFindingIsHeldBackIsSetAsASentenceInItsRow)
+{
+    ScanReport report = cleanupReport();
+    const QString reason = QStringLiteral(
+        "Plenwick will not prune the build cache: the builder plugin docker would start (docker-buildx in "
+        "/opt/shared/cli-plugins) is in a folder an account other than yours or the system's can change, and "
+        "buildx's own store beside config.json keeps a builder named default, which it would take before the "
+        "engine's.");
+    for (ModuleResult& module : report.modules)
+        for (CleanupItem& item : module.items)
+            if (item.id == QLatin1String("docker.buildCache"))
+                item.toolUnavailable = reason;
+    testkit::StagedModel& m = modelWith(report);
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    const QRect row = list->rowRect(QStringLiteral("docker.buildCache"));
+    const qreal room = list->textWidth(row.width(), Standing::heldBack);
+    // The title takes one line; the row's padding is above and below its two lines.
+    const auto height = [&](const TextStyle& style) {
+        return int(std::ceil(Type::lineHeight(Type::body)) + 2
+                   + std::ceil(Type::measureWrapped(style, reason, room, Type::Wrap::anywhere).height)
+                   + 2 * CleanupChecklist::kVerticalPadding);
+    };
+    ASSERT_NE(height(Type::bodySmall), height(Type::path));
+    EXPECT_EQ(row.height(), height(Type::bodySmall));
+}
+
 // Where the page has no room for a list 520 wide beside the 320-wide inspector (the smallest
 // window's), the inspector stands below the list at its width, so every finding's title stands
 // whole, a long word included; and why a finding's tool cannot run here wraps whole in its row.

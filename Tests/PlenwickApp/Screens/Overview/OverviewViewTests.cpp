@@ -4,6 +4,7 @@
 #include "Screens/Overview/OverviewView.h"
 
 #include "AppClock.h"
+#include "DesignSystem/ClassificationBadge.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
@@ -11,10 +12,14 @@
 #include "DateText.h"
 #include "OverviewFixture.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "InterfaceStrings.h"
 #include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/OverviewParts.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "Screens/Overview/StorageDiscovery.h"
 #include "Support/ByteFormat.h"
+#include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
 #include "ViewPicture.h"
 
 #include <QAbstractButton>
@@ -212,6 +217,69 @@ TEST_F(OverviewViews, WhyAFindingIsHeldBackStandsWholeInWhatCanGo)
         EXPECT_NE(cut.text, *uv.toolUnavailable) << "shown as " << cut.shown.toStdString();
     EXPECT_GT(held->height(), plain->height());
     EXPECT_GE(held->height(), held->heightForWidth(held->width()));
+}
+
+// The reason is a sentence, not a path: it is set in the small body type, as the clean-up
+// inspector sets it, not in the row's path type.
+TEST_F(OverviewViews, WhyAFindingIsHeldBackIsSetAsASentence)
+{
+    CleanupItem cache = finding("Build cache", ModuleID::docker, Classification::safe, 3 * GB);
+    cache.toolUnavailable = QStringLiteral(
+        "Plenwick will not prune the build cache: the builder plugin docker would start (docker-buildx in "
+        "/opt/shared/cli-plugins) is in a folder an account other than yours or the system's can change.");
+    OverviewView& overview = show(reportOf({cache}));
+    auto* row = shown<RemovableRow>(&overview, QStringLiteral("removableRow.Build cache"));
+    ASSERT_NE(row, nullptr);
+    // The row's insets (8 above and below) and the 2 between its lines, around the title and the
+    // reason at the room beside the bar, badge and size.
+    const qreal room =
+        row->width() - 3 * RemovableRow::kSpacing - RemovableRow::kBarWidth - row->badgeBox() - RemovableRow::kSizeBox;
+    const auto height = [&](const TextStyle& style) {
+        return int(std::ceil(8 + Type::lineHeight(RemovableRow::kTitleStyle) + 2
+                             + Type::measureWrapped(style, *cache.toolUnavailable, room, Type::Wrap::anywhere).height
+                             + 8));
+    };
+    ASSERT_NE(height(Type::bodySmall), height(Type::path));
+    EXPECT_EQ(row->heightForWidth(row->width()), height(Type::bodySmall));
+}
+
+// Every badge of What can go stands in one box, so the bars and sizes line up, and the box is as
+// wide as the widest badge the list shows: a German list with nothing held back keeps the room
+// "ZURÜCKGEHALTEN" would take for its findings' details, as before that word existed.
+TEST_F(OverviewViews, BadgesLineUpInTheRoomTheirWordsTakeAndNoMore)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const auto withoutCatalogues = qScopeGuard([] { CoreStrings::setApplicationCatalogues(QString()); });
+    const testkit::LanguageOverride engine(QStringLiteral("de"));
+    const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+        german(QStringLiteral("de"));
+    CleanupItem uv = finding("uv cache", ModuleID::python, Classification::safe, 3 * GB);
+    uv.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    const QList<CleanupItem> plain{finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB),
+                                   finding("Archives", ModuleID::xcode, Classification::review, 4 * GB),
+                                   finding("npm cache", ModuleID::node, Classification::safe, 2 * GB)};
+    for (const bool heldBack : {false, true}) {
+        SCOPED_TRACE(heldBack ? "one held back" : "nothing held back");
+        OverviewView& overview = show(reportOf(heldBack ? plain + QList<CleanupItem>{uv} : plain), 853);
+        std::optional<int> left;
+        int rows = 0;
+        for (auto* row : overview.findChildren<RemovableRow*>()) {
+            if (!row->isVisibleTo(&overview))
+                continue;
+            ++rows;
+            auto* badge = row->findChild<ClassificationBadge*>();
+            ASSERT_NE(badge, nullptr);
+            const int boxRight = row->width() - int(RemovableRow::kSizeBox + RemovableRow::kSpacing);
+            // Inside its box, whole.
+            EXPECT_LE(badge->geometry().right() + 1, boxRight) << badge->text().toStdString();
+            if (!heldBack)
+                EXPECT_EQ(badge->x(), boxRight - int(RemovableRow::kBadgeBox));
+            if (left)
+                EXPECT_EQ(badge->x(), *left) << badge->text().toStdString();
+            left = badge->x();
+        }
+        EXPECT_EQ(rows, heldBack ? 4 : 3);
+    }
 }
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)

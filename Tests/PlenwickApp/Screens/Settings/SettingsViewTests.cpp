@@ -290,6 +290,49 @@ TEST_F(SettingsScreen, TheLanguageTitleStandsWholeBesideItsPickerAtTheSmallestWi
     }
 }
 
+// The cadence picker is as wide as its longest choice in the language shown, at least 130: at
+// 130 French read "Toutes les sem…" and Portuguese "Todas as sema…", with room beside it, in the
+// window and in its pictures, at the default window's width and the smallest's.
+TEST_F(SettingsScreen, EveryCadenceStandsWholeInItsPicker)
+{
+    const std::optional<QString> previous = InterfaceStrings::language();
+    const auto restore = qScopeGuard([&] { InterfaceStrings::setLanguage(previous); });
+    store->setBoolean(Preferences::scheduledScansKey, true);
+    // The widths the default window (1280 × 820) and the smallest (1060 × 680) give the screen.
+    for (const int screen : {1044, 762}) {
+        for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+            SCOPED_TRACE(std::to_string(screen) + " " + language);
+            const LanguageOverride engine(QString::fromLatin1(language));
+            InterfaceStrings::setLanguage(QString::fromLatin1(language));
+            view.reset();
+            show();
+            view->resize(screen, 1700);
+            QCoreApplication::processEvents();
+            auto* picker = find<PopUpPicker>(QStringLiteral("automation.cadence"));
+            ASSERT_TRUE(picker);
+            auto* slot = qobject_cast<PickerSlot*>(picker->parentWidget());
+            ASSERT_TRUE(slot);
+            EXPECT_GE(picker->width(), 130);
+            for (int i = 0; i < picker->count(); ++i) {
+                for (const bool still : {false, true}) {
+                    SCOPED_TRACE(picker->itemText(i).toStdString() + (still ? " picture" : " window"));
+                    // Open before the choice is shown: the stand-in draws it once, when it first paints.
+                    const Type::CutRecord record;
+                    picker->setCurrentIndex(i);
+                    slot->standIn()->setText(picker->itemText(i));
+                    ViewEnvironment::setSnapshotting(view.get(), still);
+                    QCoreApplication::processEvents();
+                    view->grab();
+                    slot->standIn()->setText(QString());
+                    for (const Type::CutRecord::Cut& cut : record.cuts())
+                        EXPECT_NE(cut.text, picker->itemText(i)) << "shown as " << cut.shown.toStdString();
+                }
+                ViewEnvironment::setSnapshotting(view.get(), false);
+            }
+        }
+    }
+}
+
 TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
 {
     store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("go")});

@@ -3,6 +3,7 @@
 #include "Demo/DemoReport.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Overview/OverviewParts.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
 #include "Screens/Shell/Sidebar.h"
@@ -24,11 +25,14 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
         std::optional<int> height;
         std::function<void(testkit::StagedModel&)> arrange;
         std::function<QWidget*(testkit::StagedModel&)> make;
+        // A still picture, every row whole; the window is drawn as it stands on the screen, its
+        // page scrolled to the top, since no fixed window shows a page's every row.
+        bool still = true;
     };
     const auto sample = [](testkit::StagedModel& m) { m.setReport(DemoReport::report()); };
     const auto nothing = [](testkit::StagedModel&) {};
     const Picture pictures[] = {
-        {"window", 1280, 820, sample, [](testkit::StagedModel& m) { return new RootView(m); }},
+        {"window", 1280, 820, sample, [](testkit::StagedModel& m) { return new RootView(m); }, false},
         {"sidebar", Sidebar::startWidth(), 760, sample, [](testkit::StagedModel& m) { return new Sidebar(m); }},
         {"scanningPanel", 1044, std::nullopt, nothing,
          [](testkit::StagedModel& m) { return RootView::makeScreen(Route::projects, m); }},
@@ -52,7 +56,7 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
             testkit::StagedModel& model = makeModel();
             p.arrange(model);
             std::unique_ptr<QWidget> view(p.make(model));
-            const QImage image = ViewPicture::render(*view, {appearance, p.width, p.height, 2.0, true});
+            const QImage image = ViewPicture::render(*view, {appearance, p.width, p.height, 2.0, p.still});
             ASSERT_FALSE(image.isNull());
             if (p.width > 0) {
                 EXPECT_EQ(image.width(), 2 * p.width);
@@ -61,6 +65,19 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
                 EXPECT_EQ(image.height(), 2 * *p.height);
             }
             EXPECT_GT(image.height(), 20);
+            // Nothing of the window is squeezed into its height: each of What can go's rows has
+            // the height it asks for, where a still picture of the window drew them over one
+            // another.
+            int rows = 0;
+            for (const RemovableRow* row : view->findChildren<RemovableRow*>()) {
+                if (!row->isVisibleTo(view.get()))
+                    continue;
+                ++rows;
+                EXPECT_GE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+            }
+            if (std::string(p.name) == "window") {
+                EXPECT_EQ(rows, 10);
+            }
             const QString file = folder.filePath(
                 QStringLiteral("%1-%2.png")
                     .arg(QString::fromLatin1(p.name),
