@@ -5,13 +5,17 @@
 #include "DesignSystem/HeldKeys.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/KeyboardList.h"
 #include "Screens/CleanFlow/SheetFrame.h"
 #include "SheetPresenter.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,9 +28,10 @@ namespace {
 
 using HeldKeys::Record;
 
-// The scan code X11 gives Return and Space on a PC keyboard.
+// The scan code X11 gives Return, Space and the keypad's Enter on a PC keyboard.
 constexpr quint32 kReturnCode = 36;
 constexpr quint32 kSpaceCode = 65;
+constexpr quint32 kKeypadEnterCode = 104;
 
 TEST(HeldKeysRecord, TellsAFreshPressFromARepeatHoweverItIsFlagged)
 {
@@ -110,7 +115,9 @@ protected:
     static void send(QWidget* window, QEvent::Type type, int key, quint32 code, quint64 time, bool flagged = false)
     {
         const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
-        QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0, text, flagged);
+        // The keypad's Enter comes with the keypad's modifier, as X11 sends it.
+        const Qt::KeyboardModifiers modifiers = code == kKeypadEnterCode ? Qt::KeypadModifier : Qt::NoModifier;
+        QKeyEvent event(type, key, modifiers, code, 0, 0, text, flagged);
         event.setTimestamp(time);
         QCoreApplication::sendEvent(window->windowHandle(), &event);
     }
@@ -218,6 +225,68 @@ TEST_F(HeldKeysWindows, AKeyHeldSinceBeforeAQuestionShowedNeverAnswersIt)
         send(question, QEvent::KeyRelease, Qt::Key_Return, kReturnCode, next + 90);
         EXPECT_EQ(removed, 1) << "a press made while the question shows answers it";
     }
+}
+
+// The keypad's Enter held as a question of Qt's own takes the keyboard (the first-run offer's, whose
+// default moves the program) never answers it: nothing but the window's drop of a held key keeps
+// its default button from the repeats. A press made while the question shows answers it.
+TEST_F(HeldKeysWindows, TheKeypadsEnterHeldIntoAMessageBoxNeverAnswersIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMessageBox offer(QMessageBox::Information, QStringLiteral("Move Plenwick to your Applications folder?"), QString(),
+                      QMessageBox::NoButton, &window);
+    int moved = 0;
+    QAbstractButton* move = offer.addButton(QStringLiteral("Move to Applications Folder"), QMessageBox::AcceptRole);
+    offer.addButton(QStringLiteral("Do Not Move"), QMessageBox::RejectRole);
+    QObject::connect(move, &QAbstractButton::clicked, [&] { ++moved; });
+
+    hold(&window, Qt::Key_Enter, kKeypadEnterCode, clock(), 20, [&]() -> QWidget* {
+        offer.open();
+        offer.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == offer.windowHandle(); }));
+        return &offer;
+    });
+    EXPECT_EQ(moved, 0) << "the keypad's Enter held since before the offer showed answered it";
+
+    const quint64 next = clock();
+    send(&offer, QEvent::KeyPress, Qt::Key_Enter, kKeypadEnterCode, next);
+    send(&offer, QEvent::KeyRelease, Qt::Key_Enter, kKeypadEnterCode, next + 90);
+    EXPECT_EQ(moved, 1) << "a press made while the offer shows answers it";
+}
+
+// Return pressed and held in a sheet while the keyboard is on a row of its list (a confirmation's
+// findings) presses the sheet's default once: the repeats X11 sends, flagged by Qt or not, press
+// nothing more.
+TEST_F(HeldKeysWindows, AHoldBegunInASheetOnItsListPressesItsDefaultOnce)
+{
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SheetPresenter sheets(&window);
+    auto* frame = new SheetFrame;
+    auto* list = new KeyboardList;
+    for (const char* finding : {"npm cache", "Gradle caches", "Archives"})
+        list->addRow(new QLabel(QString::fromLatin1(finding)), QString::fromLatin1(finding));
+    frame->addBlock(list);
+    auto* remove = new AccentButton(QStringLiteral("Remove 2.4 MB"), AccentButtonStyle{true});
+    int removed = 0;
+    QObject::connect(remove, &QAbstractButton::clicked, [&] { ++removed; });
+    frame->addButtons({remove});
+    frame->setDefaultButton(remove);
+    sheets.present(frame, [&] { sheets.dismiss(); });
+    QWidget* sheet = sheets.sheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); }));
+    list->setCurrentRow(1, true, Qt::OtherFocusReason);
+    ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+
+    hold(sheet, Qt::Key_Return, kReturnCode, clock(), 20);
+    EXPECT_EQ(removed, 1) << "a hold begun on the sheet's list pressed its default more than once";
 }
 
 // Ctrl+R held (Scan again) answers its shortcut once, where every repeat Qt flagged ran it again
