@@ -103,6 +103,117 @@ TEST(HeldKeysRecord, TellsAFreshPressFromARepeatHoweverItIsFlagged)
     }
 }
 
+// A screen reader's copy of a key event takes what its own original was found to be: the original
+// sent to the same window, alike in all the copy carries, the first that waits (Qt's bridge posts
+// its copies in the order it took their originals, and posts none of those the reader keeps). An
+// original that reached its window, or was dropped, was taken by nobody and stands for no copy;
+// one of a window that went has no copy to come.
+TEST(HeldKeysCopies, ACopyTakesWhatItsOwnOriginalWasFoundToBe)
+{
+    using Event = HeldKeys::Copies::Event;
+    const int main = 1;
+    const int sheet = 2;
+    const auto event = [&](const int& window, bool press, bool flagged = false) {
+        return Event{&window, press, Qt::Key_Space, 0, kSpaceCode, 32, 0, QStringLiteral(" "), flagged, 1};
+    };
+    const auto fresh = [](quint64 hold) { return Record::Seen{true, hold}; };
+    const auto repeat = [](quint64 hold) { return Record::Seen{false, hold}; };
+    struct Step {
+        enum Kind { handedOn, notTaken, copy, windowGone } kind;
+        int id = 0;        // the original's event, while it is delivered
+        Event what = {};   // the original or the copy
+        Record::Seen seen; // handedOn: what it was found to be; copy: what the copy should take
+        bool matched = true;
+        qint64 at = 0;
+    };
+    struct Case {
+        const char* what;
+        QList<Step> steps;
+    };
+    const QList<Case> cases = {
+        {"a copy takes its original's finding",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::copy, 0, event(main, true), fresh(1)},
+          {Step::copy, 0, event(main, false), repeat(1)}}},
+        {"originals that reached their window (no reader listened yet) stand for no later copy",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::notTaken, 1},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::notTaken, 2},
+          {Step::handedOn, 3, event(main, true), repeat(1)},
+          {Step::notTaken, 3},
+          {Step::copy, 0, event(main, true), {}, false},
+          {Step::handedOn, 4, event(main, true), fresh(2)},
+          {Step::copy, 0, event(main, true), fresh(2)}}},
+        {"a copy is tied to the window its original went to",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(sheet, true), repeat(1)},
+          {Step::copy, 0, event(sheet, true), repeat(1)}}},
+        {"a copy is tied to all it carries: its flag, modifiers, text",
+         {{Step::handedOn, 1, event(main, true, true), repeat(1)},
+          {Step::handedOn, 2,
+           Event{&main, true, Qt::Key_Space, int(Qt::ControlModifier), kSpaceCode, 32, 4, QStringLiteral(" "), false,
+                 1},
+           fresh(2)},
+          {Step::handedOn, 3, event(main, true), fresh(3)},
+          {Step::copy, 0, event(main, true), fresh(3)}}},
+        {"an original the reader kept is passed over once a later one's copy comes",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::handedOn, 3,
+           Event{&main, true, Qt::Key_Return, 0, kReturnCode, 0xff0d, 0, QStringLiteral("\r"), false, 1}, fresh(2)},
+          {Step::copy, 0, Event{&main, true, Qt::Key_Return, 0, kReturnCode, 0xff0d, 0, QStringLiteral("\r"), false, 1},
+           fresh(2)},
+          {Step::copy, 0, event(main, true), {}, false}}},
+        {"a copy that may be either of two originals alike presses only if both would",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::handedOn, 3, event(main, true), repeat(1)},
+          {Step::copy, 0, event(main, true), repeat(1)},
+          {Step::copy, 0, event(main, false), repeat(1)},
+          {Step::copy, 0, event(main, true), repeat(1)}}},
+        {"a window that went takes its originals with it",
+         {{Step::handedOn, 1, event(sheet, true), fresh(1)},
+          {Step::windowGone, 0, event(sheet, true)},
+          {Step::handedOn, 2, event(main, true), repeat(1)},
+          {Step::copy, 0, event(sheet, true), {}, false},
+          {Step::copy, 0, event(main, true), repeat(1)}}},
+        {"originals older than any answer are forgotten",
+         {{Step::handedOn, 1, event(main, true), fresh(1), true, 0},
+          {Step::copy, 0, event(main, true), {}, false, HeldKeys::Copies::kWaitMilliseconds + 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldKeys::Copies copies;
+        QList<int> events(8);
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(i);
+            switch (step.kind) {
+            case Step::handedOn:
+                copies.handedOn(&events[step.id], step.what, step.seen, step.at);
+                break;
+            case Step::notTaken:
+                copies.notTaken(&events[step.id]);
+                break;
+            case Step::windowGone:
+                copies.windowGone(step.what.window);
+                break;
+            case Step::copy: {
+                const std::optional<Record::Seen> seen = copies.copy(step.what, step.at);
+                ASSERT_EQ(seen.has_value(), step.matched);
+                if (seen) {
+                    EXPECT_EQ(seen->fresh, step.seen.fresh);
+                    EXPECT_EQ(seen->hold, step.seen.hold);
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
 // Key events as the window system hands them to a window: a scan code and the server's time.
 class HeldKeysWindows : public testkit::WidgetTest {
 protected:
