@@ -14,8 +14,6 @@
 #include <Qt>
 #include <functional>
 
-class QAccessibleEvent;
-class QObject;
 class QWidget;
 
 namespace plenwick::KeyboardHandBack {
@@ -23,25 +21,14 @@ namespace plenwick::KeyboardHandBack {
 // Starts following which kind of input came last, the pointer's or the keyboard's (once for the
 // application; later calls do nothing). Whoever asks reason() calls it first, before that input.
 // It also keeps readers from being told of a control that loses the keyboard to nothing as if it
-// had taken it (tellsReaders()).
+// had taken it (FocusTelling).
 void follow();
-// Whether a reader is told of `event` as Qt sends it, while `holder` holds the keyboard (or
-// nothing does) and `popup` is open or not: not of a control said to take the keyboard that does
-// not hold it, which is how Qt tells of one it takes the keyboard from (clearFocus(), a control
-// switched off, hidden or deleted while it holds it, with nowhere for the keyboard to go), so
-// that a reader would hear it once more, or hear of a control that vanishes.
-bool tellsReaders(const QAccessibleEvent& event, const QObject* holder, bool popup);
 // The reason for a move of the keyboard the program makes in answer to the input that came last:
 // Qt::MouseFocusReason after a press or release of a pointer button, else Qt::OtherFocusReason.
 Qt::FocusReason reason();
 // Tells reason() that the input being handled now came from the pointer (a window manager's
 // close button, whose click Qt never sees).
 void pointerInput();
-// Keeps from readers the next telling that `widget` itself took the keyboard, as Qt tells it right
-// after the widget's FocusIn: the widget tells them itself what took it (a row of a list clicked,
-// told as the click ends, so that a reader hears the row alone, not the list and then the row).
-// nullptr forgets an earlier wish that Qt did not meet.
-void quietFocusOf(const QWidget* widget);
 
 // Gives the keyboard in `window` to the widget `choose` names, with `reason`: chosen and given
 // once the program is back in its event loop (so that what the closing changed, a button enabled

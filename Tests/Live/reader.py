@@ -258,3 +258,21 @@ def route_tabs(program):
     """The sidebar's tabs by title, each with its states."""
     nodes = program.nodes()
     return {title: session.pick(nodes, "page tab", title) for title in ROUTES}
+
+
+ACTION = "org.a11y.atspi.Action"
+
+
+def actions(node):
+    """The names of the actions `node` offers a reader, in order; the first is the one a reader
+    performs when the user asks for the object's action (Orca's "activate")."""
+    count = int(node.call(session.PROPERTIES, "Get", ACTION, "NActions", signature="ss"))
+    return [str(node.call(ACTION, "GetName", i, signature="i")) for i in range(count)]
+
+
+def act(node, index=0):
+    """Performs the action `index` of `node` as a reader does, through AT-SPI's action interface;
+    False when the object offers none at that place."""
+    if index >= len(actions(node)):
+        return False
+    return bool(node.call(ACTION, "DoAction", index, signature="i"))

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """What a screen reader finds: every control on every screen carries a name; the sidebar's rows
 are tabs that name their screens and tell which one is chosen; each finding of the clean-up list
-is a check box "Select <title>" that tells its selection; the inspector's "Why?" tells whether it
+is a check box "Select <title>" that tells its selection and is ticked by a reader's action as by a
+click, as Settings' switches are switched; the inspector's "Why?" tells whether it
 is expanded; the overview's rows are in the tree
 once each, with no hidden layout beside them."""
 
 import re
 import sys
 
+import reader
 import session
 from session import Session
 
@@ -50,6 +52,15 @@ def scenario():
         s.check(program.find("text", "Search caches and projects") is not None, "the search field is named")
         missing += unnamed(program, "Overview")
 
+        s.step("the settings' switches")
+        s.click(program.wait("page tab", "Settings"))
+        program.wait_screen("Settings")
+        for on in (False, True):
+            switch = program.wait("check box", "Scan Docker")
+            s.check(reader.act(switch), f"the switch offers a reader its action: {reader.actions(switch)}")
+            told = session.within(10, lambda: ("checked" in program.wait("check box", "Scan Docker").states) == on)
+            s.check(told, f"a reader's action switches Docker {'on' if on else 'off'}, and the switch reads so")
+
         s.step("the sidebar")
         for route in ROUTES:
             s.click(program.wait("page tab", route))
@@ -73,6 +84,17 @@ def scenario():
             words = box.parent().description()
             s.check(words.startswith(("Selected, " if selected else "Not selected, ")),
                     f"{title}'s row describes its selection as {words!r}")
+        # A reader's action on a box (its first, Toggle) selects and leaves the finding as a click
+        # does, and the box and its row read what the clean-up will take.
+        title = REVIEW[0]
+        for selected in (True, False):
+            box = program.wait("check box", f"Select {title}")
+            s.check(reader.act(box), f"'Select {title}' offers a reader its action: {reader.actions(box)}")
+            told = session.within(10, lambda: ("checked" in program.wait("check box", f"Select {title}").states)
+                                  == selected)
+            words = program.wait("check box", f"Select {title}").parent().description()
+            s.check(told and words.startswith("Selected, " if selected else "Not selected, "),
+                    f"a reader's action {'selects' if selected else 'leaves'} {title}, and its row says so: {words!r}")
         # The inspector's disclosure tells whether it is open, as it opens.
         why = program.wait("push button", "Why?")
         s.check({"expandable", "collapsed"} <= set(why.states) and "expanded" not in why.states,

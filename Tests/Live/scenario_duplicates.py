@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Duplicates: a folder picked through the chooser is compared; the extra copies of developer
-archives go to the Trash, through a question a screen reader announces, whose copies the keyboard
+"""Duplicates: a folder picked through the chooser is compared; a copy's box is ticked and
+unticked by a reader's action as by a click, and reads what the review counts; the extra copies of
+developer archives go to the Trash, through a question a screen reader announces, whose copies the keyboard
 walks as one list, which a held Return opens once without answering it, and which gives the
 keyboard back to Review when left and to the page when answered; trash-list lists them, and one copy of each always stays. Other matches are only
 shown. In a report of far more groups than the lines made near the view, the keyboard stays on the
@@ -61,9 +62,40 @@ def scenario():
             box = program.wait("check box", f"{folder}/{name}")
             s.check("enabled" not in box.states, f"{name} can only be looked at, not moved")
 
+        s.step("tick as a reader")
+        # A reader's action on a copy's box (its first, Toggle, as a screen reader performs it)
+        # ticks it as a click does, and unticks one a click ticked: each box reads what the review
+        # counts, and the review moves only what the boxes read ticked. A box that stays offers a
+        # reader nothing.
+        app, lib = (f"{folder}/{name}" for name in EXTRA)
+
+        def reads(count, ticked, unticked):
+            """Whether the review counts `count` copies while the box of `ticked` reads checked and
+            that of `unticked` does not."""
+            review = session.within(10, lambda: program.find("push button", f"Review selected copies ({count})"))
+            boxes = [program.wait("check box", name) for name in (ticked, unticked)]
+            return (bool(review) and "checked" in boxes[0].states and "checked" not in boxes[1].states,
+                    f"{review}; {boxes}")
+
+        box = program.wait("check box", app, states=("enabled",))
+        s.check(reader.act(box), f"a copy's box offers a reader its action: {reader.actions(box)}")
+        ok, seen = reads(1, app, lib)
+        s.check(ok, f"a reader's action ticks the copy, and the review counts it: {seen}")
+        s.click(program.wait("check box", lib, states=("enabled",)))
+        program.wait("push button", "Review selected copies (2)", states=("enabled",))
+        s.check(reader.act(program.wait("check box", lib, states=("enabled",))), "a reader's action on a ticked box")
+        ok, seen = reads(1, app, lib)
+        s.check(ok, f"a reader's action unticks a copy a click ticked, and the review lets it go: {seen}")
+        stays = program.wait("check box", f"{folder}/notes.pdf")
+        s.check(not reader.actions(stays) and not reader.act(stays),
+                f"the box of a copy that stays offers a reader nothing: {reader.actions(stays)}")
+        s.check(program.find("push button", "Review selected copies (1)") is not None
+                and "checked" not in program.wait("check box", f"{folder}/notes.pdf").states,
+                "a reader's action asked of a box that stays changes nothing")
+        s.screenshot("ticked-by-a-reader")
+
         s.step("move the extra copies")
-        for name in EXTRA:
-            s.click(program.wait("check box", f"{folder}/{name}", states=("enabled",)))
+        s.click(program.wait("check box", lib, states=("enabled",)))
         s.click(program.wait("push button", f"Review selected copies ({len(EXTRA)})", states=("enabled",)))
         program.wait("dialog", "Move these duplicate archives to Trash?")
         # As a screen reader announces it: the question, what happens, the keyboard on Cancel.
@@ -95,10 +127,10 @@ def scenario():
         sheet = session.within(10, lambda: program.find("dialog", "Move these duplicate archives to Trash?"))
         back = [p for _, p in focus.since(since) if here is not None and p == here.path]
         kept = all(os.path.exists(f"{folder}/{name}") for name in FILES)
-        s.check(sheet is not None and not back and kept,
-                f"Return held on Review opens the question once and answers nothing (open: {sheet is not None}, "
+        s.check(sheet and not back and kept,
+                f"Return held on Review opens the question once and answers nothing (open: {sheet}, "
                 f"the keyboard back on Review {len(back)} times, every copy kept: {kept})")
-        if sheet is None:
+        if not sheet:
             s.key("space")
         sheet = program.wait("dialog", "Move these duplicate archives to Trash?")
         s.click(program.wait("push button", "Move to Trash", within=sheet))

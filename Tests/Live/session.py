@@ -14,6 +14,7 @@ Only the program sees the temporary home; the window manager and the buses keep 
 folders beside it, so nothing but the program writes there.
 """
 
+import contextlib
 import ctypes
 import fcntl
 import json
@@ -926,7 +927,8 @@ class Session:
             "MALLOC_PERTURB_": "165",
         }
         environment.update(extra or {})
-        return environment
+        # None takes a variable away (the install offer's switch, for a start that shows it).
+        return {name: value for name, value in environment.items() if value is not None}
 
     def launch(self, *arguments, env=None, tools=None):
         """Starts the program. `tools`: a folder of stand-in tools that the program finds before
@@ -1003,11 +1005,17 @@ class Session:
         """Holds `key` down for `seconds`, as a user leaning on it does: the X server repeats it
         meanwhile to whatever window holds the keyboard. With `load` busy processes running
         beside it, as on a busy machine, where Qt leaves some of the repeats unflagged."""
+        with self.holding(key, load):
+            time.sleep(seconds)
+
+    @contextlib.contextmanager
+    def holding(self, key, load=4):
+        """Holds `key` down, as hold_key() does, while the block runs (a program started, say)."""
         busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"], preexec_fn=_ends_with_the_test)
                 for _ in range(load)]
         try:
             self.x(["xdotool", "keydown", key])
-            time.sleep(seconds)
+            yield
         finally:
             self.x(["xdotool", "keyup", key], check=False)
             for process in busy:

@@ -5,7 +5,6 @@
 
 #include "Support/WidgetTestKit.h"
 
-#include <QAccessible>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -143,34 +142,6 @@ TEST_F(KeyboardHandBackTest, AnInactiveWindowTakesItWithTheReasonGivenAsItBecome
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == main.first; }, 2000));
     QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), main.first);
-}
-
-// A reader is told a control took the keyboard only while it holds it: Qt's word for the control
-// it clears as the keyboard goes to nothing (switched off, hidden or deleted with nowhere to go) is
-// kept from readers; every other word, and every word while a popup is open, goes on.
-TEST_F(KeyboardHandBackTest, ReadersAreToldOfAControlTakingTheKeyboardOnlyWhileItHoldsIt)
-{
-    QPushButton button(QStringLiteral("Clean"));
-    QObject plain;
-    struct Case {
-        const char* name;
-        QAccessible::Event type;
-        QObject* object;
-        bool holder; // something holds the keyboard
-        bool popup;
-        bool told;
-    };
-    const Case cases[] = {
-        {"the keyboard cleared from a control", QAccessible::Focus, &button, false, false, false},
-        {"a control given the keyboard", QAccessible::Focus, &button, true, false, true},
-        {"a menu's item while its popup shows", QAccessible::Focus, &button, false, true, true},
-        {"an object that is no widget", QAccessible::Focus, &plain, false, false, true},
-        {"a name changed", QAccessible::NameChanged, &button, false, false, true},
-    };
-    for (const Case& c : cases) {
-        QAccessibleEvent event(c.object, c.type);
-        EXPECT_EQ(KeyboardHandBack::tellsReaders(event, c.holder ? &button : nullptr, c.popup), c.told) << c.name;
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSet>
 #include <QWindow>
 #include <optional>
 
@@ -36,6 +37,53 @@ Record::Seen Record::see(const Sighting& sighting)
     }
     m_keys.insert(sighting.key, Key{true, seen.hold, sighting.time, seen.fresh, sighting.flaggedRepeat});
     return seen;
+}
+
+void Copies::handedOn(const void* event, const Event& original, Record::Seen seen, qint64 at)
+{
+    if (m_waiting.size() >= kKept)
+        m_waiting.removeFirst();
+    m_waiting.append(Waiting{event, original, seen, at});
+}
+
+void Copies::notTaken(const void* event)
+{
+    // The one being delivered now is the last handed on with that address.
+    for (qsizetype i = m_waiting.size() - 1; i >= 0; --i) {
+        if (m_waiting[i].event == event) {
+            m_waiting.removeAt(i);
+            return;
+        }
+    }
+}
+
+std::optional<Record::Seen> Copies::copy(const Event& copy, qint64 at)
+{
+    // Too old to be answered still: the bridge would have posted their copies long ago.
+    while (!m_waiting.isEmpty() && at - m_waiting.first().at > kWaitMilliseconds)
+        m_waiting.removeFirst();
+    qsizetype own = -1;
+    bool everyOnePresses = true;
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        if (!(m_waiting[i].original == copy))
+            continue;
+        if (own < 0)
+            own = i;
+        everyOnePresses = everyOnePresses && m_waiting[i].seen.fresh;
+    }
+    if (own < 0)
+        return std::nullopt;
+    Record::Seen seen = m_waiting[own].seen;
+    seen.fresh = seen.fresh && everyOnePresses;
+    // The bridge copies in order: what came before this copy's original was answered, and what
+    // was not copied by now the reader kept.
+    m_waiting.remove(0, own + 1);
+    return seen;
+}
+
+void Copies::windowGone(const void* window)
+{
+    m_waiting.removeIf([window](const Waiting& waiting) { return waiting.original.window == window; });
 }
 
 namespace {
@@ -96,7 +144,7 @@ protected:
         m_shortcutPress.reset();
         // A window hands its key events on to its widgets; seen here, each is recorded once.
         auto* key = static_cast<QKeyEvent*>(event);
-        const Record::Seen seen = sighted(*key);
+        const Record::Seen seen = sighted(watched, *key);
         m_delivering = Delivering{key,
                                   key->key(),
                                   key->nativeScanCode(),
@@ -108,9 +156,9 @@ protected:
         const auto since = m_keyboardSince.constFind(static_cast<QWindow*>(watched));
         // Held since before this window took the keyboard: none of it is the window's.
         if (since != m_keyboardSince.cend() && seen.hold <= *since) {
-            // Dropped: no copy of it will come (below).
-            if (!m_copied.isEmpty() && m_copied.last().event == key)
-                m_copied.removeLast();
+            // Dropped: no copy of it will come.
+            if (key->spontaneous())
+                m_copies.notTaken(key);
             return true;
         }
         return false;
@@ -121,35 +169,32 @@ private:
     // window gets, and once the reader has seen it posts the window a copy, without the window
     // system's time, which alone tells X11's repeat pairs. So the record is kept from the
     // originals: this filter goes before the bridge's (the last one installed goes first), and a
-    // copy takes what its original was found to be.
-    struct Copied {
-        const QKeyEvent* event = nullptr;
-        QEvent::Type type = QEvent::None;
-        int key = 0;
-        quint32 scanCode = 0;
-        bool flagged = false;
-        qint64 seenAt = 0;
-        Record::Seen seen;
-    };
-    static constexpr qsizetype kCopiesKept = 64;
-    // The bridge answers within the reader's time to reply; older originals were not copied.
-    static constexpr qint64 kCopyWaitMilliseconds = 30000;
-
+    // copy takes what its original was found to be (Copies).
     static bool isCopy(const QKeyEvent& event)
     {
         return !event.spontaneous() && event.timestamp() == 0 && event.nativeScanCode() != 0;
     }
 
-    Record::Seen sighted(const QKeyEvent& key)
+    static Copies::Event carried(const QObject* window, const QKeyEvent& key)
+    {
+        return Copies::Event{window,
+                             key.type() == QEvent::KeyPress,
+                             key.key(),
+                             int(key.modifiers()),
+                             key.nativeScanCode(),
+                             key.nativeVirtualKey(),
+                             key.nativeModifiers(),
+                             key.text(),
+                             key.isAutoRepeat(),
+                             key.count()};
+    }
+
+    Record::Seen sighted(const QObject* window, const QKeyEvent& key)
     {
         const qint64 now = m_clock.elapsed();
         if (isCopy(key)) {
-            while (!m_copied.isEmpty()) {
-                const Copied first = m_copied.takeFirst();
-                if (first.type == key.type() && first.key == key.key() && first.scanCode == key.nativeScanCode()
-                    && first.flagged == key.isAutoRepeat() && now - first.seenAt <= kCopyWaitMilliseconds)
-                    return first.seen;
-            }
+            if (const std::optional<Record::Seen> seen = m_copies.copy(carried(window, key), now))
+                return *seen;
             // An original this filter never saw: another filter took it first. From now on this
             // one goes first.
             goFirst();
@@ -157,11 +202,40 @@ private:
         }
         const Record::Seen seen = m_record.see(sightingOf(key));
         if (key.spontaneous()) {
-            if (m_copied.size() >= kCopiesKept)
-                m_copied.removeFirst();
-            m_copied.append(Copied{&key, key.type(), key.key(), key.nativeScanCode(), key.isAutoRepeat(), now, seen});
+            m_copies.handedOn(&key, carried(window, key), seen, now);
+            watchArrivals(window);
         }
         return seen;
+    }
+
+    // What reaches a window's own filters came past the bridge's: it was not taken, and no copy
+    // of it will come.
+    class Arrivals : public QObject {
+    public:
+        explicit Arrivals(Watcher* watcher) : QObject(watcher), m_watcher(watcher) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous())
+                m_watcher->m_copies.notTaken(event);
+            return false;
+        }
+
+    private:
+        Watcher* m_watcher;
+    };
+
+    void watchArrivals(const QObject* window)
+    {
+        if (m_arrivalsOf.contains(window))
+            return;
+        m_arrivalsOf.insert(window);
+        const_cast<QObject*>(window)->installEventFilter(m_arrivals);
+        connect(window, &QObject::destroyed, this, [this, window] {
+            m_arrivalsOf.remove(window);
+            m_copies.windowGone(window);
+        });
     }
 
     void goFirst()
@@ -211,7 +285,9 @@ private:
     Delivering m_delivering;
     // Whether the press Qt is looking for a shortcut for is fresh; none outside that search.
     std::optional<bool> m_shortcutPress;
-    QList<Copied> m_copied;
+    Copies m_copies;
+    Arrivals* m_arrivals = new Arrivals(this);
+    QSet<const QObject*> m_arrivalsOf;
     QElapsedTimer m_clock;
     bool m_goingFirst = false;
     // The last hold begun before each window last took the keyboard.

@@ -17,13 +17,18 @@
 // release are dropped before any widget sees them, so no question, dialog or sheet of the program
 // is answered by a key pressed before it held the keyboard. A press that reached no window (sent
 // straight to a widget, as the program's own events and tests' events are) is fresh unless
-// flagged a repeat. GUI thread only.
+// flagged a repeat. While a screen reader listens to the keys, Qt's bridge to it takes each key
+// event and posts the window a copy once the reader has seen it: the copy is what its own
+// original was found to be (Copies). GUI thread only.
 //
 //     if (key == Qt::Key_Return && HeldKeys::isFresh(*event))
 //         click();
 
 #include <QHash>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QKeyEvent;
 
@@ -70,6 +75,58 @@ private:
     };
     QHash<quint64, Key> m_keys;
     quint64 m_lastHold = 0;
+};
+
+// The key events Qt's bridge to screen readers took from a window while a reader listens, each
+// waiting for the copy the bridge posts the window once the reader has seen it. A copy carries
+// everything its original did but the window system's time, so it is tied to its original by the
+// window it goes to, by all it carries, and by order: the bridge posts its copies in the order it
+// took their originals, and posts none of one the reader kept for itself. An original that reached
+// its window was not taken (the bridge was not listening yet) and has no copy to wait for.
+class Copies {
+public:
+    // What a copy carries of its original.
+    struct Event {
+        const void* window = nullptr;
+        bool press = true;
+        int key = 0;
+        int modifiers = 0;
+        quint32 scanCode = 0;
+        quint32 virtualKey = 0;
+        quint32 nativeModifiers = 0;
+        QString text;
+        bool flagged = false;
+        int count = 1;
+        bool operator==(const Event&) const = default;
+    };
+
+    // The original `original` (`event` while it is delivered) was handed on, found to be `seen`,
+    // at `at` (milliseconds on a steady clock).
+    void handedOn(const void* event, const Event& original, Record::Seen seen, qint64 at);
+    // The original `event` being delivered reached its window, or was dropped before anyone took
+    // it: no copy of it comes.
+    void notTaken(const void* event);
+    // A copy, come at `at`: what its original was found to be, or nothing when no original waits
+    // for it. Where the copy could be the copy of several originals alike in all it carries (the
+    // reader kept one of them), it presses only if each of them would.
+    std::optional<Record::Seen> copy(const Event& copy, qint64 at);
+    // The window's originals will have no copies.
+    void windowGone(const void* window);
+    qsizetype waiting() const { return m_waiting.size(); }
+
+    // The most originals kept, and for how long: the bridge answers within the reader's time to
+    // reply, so older ones were not taken.
+    static constexpr qsizetype kKept = 64;
+    static constexpr qint64 kWaitMilliseconds = 30000;
+
+private:
+    struct Waiting {
+        const void* event = nullptr;
+        Event original;
+        Record::Seen seen;
+        qint64 at = 0;
+    };
+    QList<Waiting> m_waiting;
 };
 
 } // namespace plenwick::HeldKeys

@@ -1,11 +1,11 @@
 #include "DesignSystem/PaintedList.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/FocusTelling.h"
 #include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "KeyboardHandBack.h"
 #include "DesignSystem/RowGeometry.h"
 
 #include <QFocusEvent>
@@ -187,7 +187,7 @@ void PaintedList::mousePressEvent(QMouseEvent* event)
     m_pressedRow = rowAt(event->position());
     m_pressedPart = m_pressedRow >= 0 ? partAt(m_pressedRow, event->position()) : -1;
     if (m_clickTell == ClickTell::atPress) {
-        KeyboardHandBack::quietFocusOf(nullptr);
+        FocusTelling::quietFocusOf(nullptr);
         if (m_pressedRow >= 0 && rowTakesFocus(m_pressedRow)) {
             m_clickTell = ClickTell::atRelease;
             m_rowsToldAtPress = m_rowsTold;
@@ -316,13 +316,13 @@ bool PaintedList::event(QEvent* event)
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason && m_shape.rowsActivate) {
             // Qt tells readers of the list now; the press that follows says what to tell.
             m_clickTell = ClickTell::atPress;
-            KeyboardHandBack::quietFocusOf(this);
+            FocusTelling::quietFocusOf(this);
             // A press that went to no row of the list (one of its child widgets took it).
             QTimer::singleShot(0, this, [this] {
                 if (m_clickTell != ClickTell::atPress)
                     return;
                 m_clickTell = ClickTell::none;
-                KeyboardHandBack::quietFocusOf(nullptr);
+                FocusTelling::quietFocusOf(nullptr);
                 tellListTookKeyboard();
             });
         }

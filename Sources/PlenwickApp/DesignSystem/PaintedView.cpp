@@ -12,6 +12,8 @@
 #include <QPaintEngine>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QPointer>
+#include <utility>
 
 namespace plenwick {
 
@@ -132,7 +134,11 @@ public:
         return own;
     }
 
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    // Switched off, it offers nothing, as Qt's own buttons do.
+    QStringList actionNames() const override
+    {
+        return (button()->isEnabled() ? QStringList{pressAction()} : QStringList()) + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString& name) override
     {
         if (name == pressAction()) {
@@ -247,6 +253,33 @@ void PaintedButton::setAccessibleRole(QAccessible::Role role)
         QAccessibleStateChangeEvent event(this, changed);
         QAccessible::updateAccessibility(&event);
     });
+}
+
+void PaintedButton::takeCheckedFromOwner()
+{
+    if (std::exchange(m_ownerChecks, true))
+        return;
+    // Every change of the state passes here, whoever made it: a click's, Space's and a reader's
+    // Toggle's among them, which Qt tells as clicked() only for the first two.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (m_showing)
+            return;
+        m_answered = false;
+        const QPointer<PaintedButton> self(this);
+        Q_EMIT checkAsked(checked);
+        if (self && !m_answered)
+            showChecked(!checked);
+    });
+}
+
+void PaintedButton::showChecked(bool checked)
+{
+    m_answered = true;
+    if (isChecked() == checked)
+        return;
+    const bool showing = std::exchange(m_showing, true);
+    setChecked(checked);
+    m_showing = showing;
 }
 
 Appearance PaintedButton::appearance() const

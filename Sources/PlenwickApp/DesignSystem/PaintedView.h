@@ -12,7 +12,8 @@
 // any button (a push button, or a check box while checkable) unless it is given the role of what
 // it is for: a page tab (its checked state read as the chosen tab) or a radio button. One that
 // reads as a push button is pressed with Return as with Space while it has the keyboard (Qt leaves
-// Return to a dialog's default, which a window has none of). GUI thread only.
+// Return to a dialog's default, which a window has none of). A check box whose state is its owner's
+// fact (takeCheckedFromOwner()) asks the owner at every change, whoever makes it. GUI thread only.
 
 #include "Desktop/Appearance.h"
 
@@ -93,6 +94,20 @@ public:
     void setAccessibleRole(QAccessible::Role role);
     std::optional<QAccessible::Role> accessibleRole() const { return m_accessibleRole; }
 
+    // Makes the checked state of this checkable button its owner's fact, which the button only
+    // shows (a check box that shows whether its copy is selected): every change of it not made
+    // through showChecked() (a click, Space, a reader's Toggle, setChecked() or toggle() from
+    // anywhere) is asked of the owner as checkAsked(), and put back unless the owner answers with
+    // showChecked() meanwhile. So the box never reads other than what the owner holds. Once.
+    void takeCheckedFromOwner();
+    // Shows `checked`, the owner's fact (its answer to checkAsked() too).
+    void showChecked(bool checked);
+
+Q_SIGNALS:
+    // Asked, on a button whose checked state is its owner's: the user (or a reader) asks for
+    // `checked`.
+    void checkAsked(bool checked);
+
 protected:
     virtual void draw(QPainter& painter, Appearance appearance) = 0;
     // The opacity the cached picture is copied with (a pressed look, without drawing again).
@@ -124,6 +139,9 @@ private:
     RenderCache m_cache;
     Look m_drawnLook;
     std::optional<QAccessible::Role> m_accessibleRole;
+    bool m_ownerChecks = false;
+    bool m_showing = false;
+    bool m_answered = false;
 };
 
 // The height `layout` needs at `width`: its height for that width when something in it wraps,

@@ -36,10 +36,14 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    // Switched off, it refuses a reader as it refuses a click, and offers nothing.
+    QStringList actionNames() const override
+    {
+        return toggle()->isEnabled() ? QStringList{toggleAction(), pressAction()} : QStringList();
+    }
     void doAction(const QString& name) override
     {
-        if (name == toggleAction() || name == pressAction())
+        if ((name == toggleAction() || name == pressAction()) && toggle()->isEnabled())
             toggle()->click();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

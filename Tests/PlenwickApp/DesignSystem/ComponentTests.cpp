@@ -458,6 +458,89 @@ TEST_F(Components, APaintedViewPaintsEveryRectangleOfARegionAndNothingBeside)
     }
 }
 
+// A check box whose state is its owner's asks the owner at every change, however it is made (a
+// click, Space, a reader's Toggle as Qt's bridge performs it, setChecked() or toggle() from
+// anywhere), and shows only the owner's answer: an answer refused is put back, and no change
+// is asked twice.
+TEST_F(Components, ACheckBoxWhoseStateIsItsOwnersShowsOnlyTheOwnersAnswer)
+{
+    StateSwatch box;
+    box.takeCheckedFromOwner();
+    box.show();
+    bool held = false;    // the owner's fact
+    bool refuses = false; // the owner keeps its fact whatever is asked
+    QList<bool> asked;
+    QObject::connect(&box, &PaintedButton::checkAsked, [&](bool checked) {
+        asked.append(checked);
+        if (!refuses)
+            held = checked;
+        box.showChecked(held);
+    });
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(reader, nullptr);
+    const QString readersFirst = reader->actionInterface()->actionNames().value(0);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } ways[] = {
+        {"a click", [&] { QTest::mouseClick(&box, Qt::LeftButton); }},
+        {"Space", [&] { QTest::keyClick(&box, Qt::Key_Space); }},
+        {"a reader's first action", [&] { reader->actionInterface()->doAction(readersFirst); }},
+        {"setChecked()", [&] { box.setChecked(!box.isChecked()); }},
+        {"toggle()", [&] { box.toggle(); }},
+    };
+    for (const bool refusing : {false, true}) {
+        refuses = refusing;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << way.how << (refusing ? ", refused" : ""));
+            const bool before = held;
+            asked.clear();
+            way.ask();
+            EXPECT_EQ(asked, QList<bool>{!before});
+            EXPECT_EQ(held, refusing ? before : !before);
+            EXPECT_EQ(box.isChecked(), held);
+            EXPECT_EQ(bool(reader->state().checked), held);
+        }
+    }
+    // An owner that does not answer at all leaves the box as it was.
+    QObject::disconnect(&box, &PaintedButton::checkAsked, nullptr, nullptr);
+    const bool before = box.isChecked();
+    reader->actionInterface()->doAction(readersFirst);
+    box.click();
+    EXPECT_EQ(box.isChecked(), before);
+    // The owner's own word shows without being asked back.
+    asked.clear();
+    box.showChecked(!before);
+    EXPECT_EQ(box.isChecked(), !before);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// A switch or a check box switched off refuses a reader as it refuses a click: it offers no
+// action, and one asked of it anyway changes nothing and reads the same.
+TEST_F(Components, WhatRefusesAClickRefusesAReadersAction)
+{
+    Observable<bool> state(false);
+    SwitchToggle toggle(state.binding());
+    StateSwatch radio;
+    radio.setAccessibleRole(QAccessible::RadioButton);
+    for (QAbstractButton* control : {static_cast<QAbstractButton*>(&toggle), static_cast<QAbstractButton*>(&radio)}) {
+        SCOPED_TRACE(control == &toggle ? "a switch" : "a radio button");
+        control->setEnabled(false);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(reader, nullptr);
+        const QStringList offered = reader->actionInterface()->actionNames();
+        EXPECT_FALSE(offered.contains(QAccessibleActionInterface::toggleAction())) << offered.join(u',').toStdString();
+        EXPECT_FALSE(offered.contains(QAccessibleActionInterface::pressAction())) << offered.join(u',').toStdString();
+        reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_FALSE(state.value());
+        EXPECT_FALSE(radio.isChecked());
+        EXPECT_FALSE(reader->state().checked);
+        control->setEnabled(true);
+        EXPECT_FALSE(reader->actionInterface()->actionNames().isEmpty());
+    }
+}
+
 TEST_F(Components, APaintedButtonDrawsAgainWhenAStateItsPictureReadsChanges)
 {
     struct Case {

@@ -5,13 +5,17 @@
 #include "DesignSystem/HeldKeys.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/KeyboardList.h"
 #include "Screens/CleanFlow/SheetFrame.h"
 #include "SheetPresenter.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,9 +28,10 @@ namespace {
 
 using HeldKeys::Record;
 
-// The scan code X11 gives Return and Space on a PC keyboard.
+// The scan code X11 gives Return, Space and the keypad's Enter on a PC keyboard.
 constexpr quint32 kReturnCode = 36;
 constexpr quint32 kSpaceCode = 65;
+constexpr quint32 kKeypadEnterCode = 104;
 
 TEST(HeldKeysRecord, TellsAFreshPressFromARepeatHoweverItIsFlagged)
 {
@@ -98,6 +103,117 @@ TEST(HeldKeysRecord, TellsAFreshPressFromARepeatHoweverItIsFlagged)
     }
 }
 
+// A screen reader's copy of a key event takes what its own original was found to be: the original
+// sent to the same window, alike in all the copy carries, the first that waits (Qt's bridge posts
+// its copies in the order it took their originals, and posts none of those the reader keeps). An
+// original that reached its window, or was dropped, was taken by nobody and stands for no copy;
+// one of a window that went has no copy to come.
+TEST(HeldKeysCopies, ACopyTakesWhatItsOwnOriginalWasFoundToBe)
+{
+    using Event = HeldKeys::Copies::Event;
+    const int main = 1;
+    const int sheet = 2;
+    const auto event = [&](const int& window, bool press, bool flagged = false) {
+        return Event{&window, press, Qt::Key_Space, 0, kSpaceCode, 32, 0, QStringLiteral(" "), flagged, 1};
+    };
+    const auto fresh = [](quint64 hold) { return Record::Seen{true, hold}; };
+    const auto repeat = [](quint64 hold) { return Record::Seen{false, hold}; };
+    struct Step {
+        enum Kind { handedOn, notTaken, copy, windowGone } kind;
+        int id = 0;        // the original's event, while it is delivered
+        Event what = {};   // the original or the copy
+        Record::Seen seen; // handedOn: what it was found to be; copy: what the copy should take
+        bool matched = true;
+        qint64 at = 0;
+    };
+    struct Case {
+        const char* what;
+        QList<Step> steps;
+    };
+    const QList<Case> cases = {
+        {"a copy takes its original's finding",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::copy, 0, event(main, true), fresh(1)},
+          {Step::copy, 0, event(main, false), repeat(1)}}},
+        {"originals that reached their window (no reader listened yet) stand for no later copy",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::notTaken, 1},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::notTaken, 2},
+          {Step::handedOn, 3, event(main, true), repeat(1)},
+          {Step::notTaken, 3},
+          {Step::copy, 0, event(main, true), {}, false},
+          {Step::handedOn, 4, event(main, true), fresh(2)},
+          {Step::copy, 0, event(main, true), fresh(2)}}},
+        {"a copy is tied to the window its original went to",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(sheet, true), repeat(1)},
+          {Step::copy, 0, event(sheet, true), repeat(1)}}},
+        {"a copy is tied to all it carries: its flag, modifiers, text",
+         {{Step::handedOn, 1, event(main, true, true), repeat(1)},
+          {Step::handedOn, 2,
+           Event{&main, true, Qt::Key_Space, int(Qt::ControlModifier), kSpaceCode, 32, 4, QStringLiteral(" "), false,
+                 1},
+           fresh(2)},
+          {Step::handedOn, 3, event(main, true), fresh(3)},
+          {Step::copy, 0, event(main, true), fresh(3)}}},
+        {"an original the reader kept is passed over once a later one's copy comes",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::handedOn, 3,
+           Event{&main, true, Qt::Key_Return, 0, kReturnCode, 0xff0d, 0, QStringLiteral("\r"), false, 1}, fresh(2)},
+          {Step::copy, 0, Event{&main, true, Qt::Key_Return, 0, kReturnCode, 0xff0d, 0, QStringLiteral("\r"), false, 1},
+           fresh(2)},
+          {Step::copy, 0, event(main, true), {}, false}}},
+        {"a copy that may be either of two originals alike presses only if both would",
+         {{Step::handedOn, 1, event(main, true), fresh(1)},
+          {Step::handedOn, 2, event(main, false), repeat(1)},
+          {Step::handedOn, 3, event(main, true), repeat(1)},
+          {Step::copy, 0, event(main, true), repeat(1)},
+          {Step::copy, 0, event(main, false), repeat(1)},
+          {Step::copy, 0, event(main, true), repeat(1)}}},
+        {"a window that went takes its originals with it",
+         {{Step::handedOn, 1, event(sheet, true), fresh(1)},
+          {Step::windowGone, 0, event(sheet, true)},
+          {Step::handedOn, 2, event(main, true), repeat(1)},
+          {Step::copy, 0, event(sheet, true), {}, false},
+          {Step::copy, 0, event(main, true), repeat(1)}}},
+        {"originals older than any answer are forgotten",
+         {{Step::handedOn, 1, event(main, true), fresh(1), true, 0},
+          {Step::copy, 0, event(main, true), {}, false, HeldKeys::Copies::kWaitMilliseconds + 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldKeys::Copies copies;
+        QList<int> events(8);
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(i);
+            switch (step.kind) {
+            case Step::handedOn:
+                copies.handedOn(&events[step.id], step.what, step.seen, step.at);
+                break;
+            case Step::notTaken:
+                copies.notTaken(&events[step.id]);
+                break;
+            case Step::windowGone:
+                copies.windowGone(step.what.window);
+                break;
+            case Step::copy: {
+                const std::optional<Record::Seen> seen = copies.copy(step.what, step.at);
+                ASSERT_EQ(seen.has_value(), step.matched);
+                if (seen) {
+                    EXPECT_EQ(seen->fresh, step.seen.fresh);
+                    EXPECT_EQ(seen->hold, step.seen.hold);
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
 // Key events as the window system hands them to a window: a scan code and the server's time.
 class HeldKeysWindows : public testkit::WidgetTest {
 protected:
@@ -110,7 +226,9 @@ protected:
     static void send(QWidget* window, QEvent::Type type, int key, quint32 code, quint64 time, bool flagged = false)
     {
         const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
-        QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0, text, flagged);
+        // The keypad's Enter comes with the keypad's modifier, as X11 sends it.
+        const Qt::KeyboardModifiers modifiers = code == kKeypadEnterCode ? Qt::KeypadModifier : Qt::NoModifier;
+        QKeyEvent event(type, key, modifiers, code, 0, 0, text, flagged);
         event.setTimestamp(time);
         QCoreApplication::sendEvent(window->windowHandle(), &event);
     }
@@ -223,6 +341,68 @@ TEST_F(HeldKeysWindows, AKeyHeldSinceBeforeAQuestionShowedNeverAnswersIt)
         send(question, QEvent::KeyRelease, Qt::Key_Return, kReturnCode, next + 90);
         EXPECT_EQ(removed, 1) << "a press made while the question shows answers it";
     }
+}
+
+// The keypad's Enter held as a question of Qt's own takes the keyboard (the first-run offer's, whose
+// default moves the program) never answers it: nothing but the window's drop of a held key keeps
+// its default button from the repeats. A press made while the question shows answers it.
+TEST_F(HeldKeysWindows, TheKeypadsEnterHeldIntoAMessageBoxNeverAnswersIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMessageBox offer(QMessageBox::Information, QStringLiteral("Move Plenwick to your Applications folder?"), QString(),
+                      QMessageBox::NoButton, &window);
+    int moved = 0;
+    QAbstractButton* move = offer.addButton(QStringLiteral("Move to Applications Folder"), QMessageBox::AcceptRole);
+    offer.addButton(QStringLiteral("Do Not Move"), QMessageBox::RejectRole);
+    QObject::connect(move, &QAbstractButton::clicked, [&] { ++moved; });
+
+    hold(&window, Qt::Key_Enter, kKeypadEnterCode, clock(), 20, [&]() -> QWidget* {
+        offer.open();
+        offer.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == offer.windowHandle(); }));
+        return &offer;
+    });
+    EXPECT_EQ(moved, 0) << "the keypad's Enter held since before the offer showed answered it";
+
+    const quint64 next = clock();
+    send(&offer, QEvent::KeyPress, Qt::Key_Enter, kKeypadEnterCode, next);
+    send(&offer, QEvent::KeyRelease, Qt::Key_Enter, kKeypadEnterCode, next + 90);
+    EXPECT_EQ(moved, 1) << "a press made while the offer shows answers it";
+}
+
+// Return pressed and held in a sheet while the keyboard is on a row of its list (a confirmation's
+// findings) presses the sheet's default once: the repeats X11 sends, flagged by Qt or not, press
+// nothing more.
+TEST_F(HeldKeysWindows, AHoldBegunInASheetOnItsListPressesItsDefaultOnce)
+{
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SheetPresenter sheets(&window);
+    auto* frame = new SheetFrame;
+    auto* list = new KeyboardList;
+    for (const char* finding : {"npm cache", "Gradle caches", "Archives"})
+        list->addRow(new QLabel(QString::fromLatin1(finding)), QString::fromLatin1(finding));
+    frame->addBlock(list);
+    auto* remove = new AccentButton(QStringLiteral("Remove 2.4 MB"), AccentButtonStyle{true});
+    int removed = 0;
+    QObject::connect(remove, &QAbstractButton::clicked, [&] { ++removed; });
+    frame->addButtons({remove});
+    frame->setDefaultButton(remove);
+    sheets.present(frame, [&] { sheets.dismiss(); });
+    QWidget* sheet = sheets.sheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); }));
+    list->setCurrentRow(1, true, Qt::OtherFocusReason);
+    ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+
+    hold(sheet, Qt::Key_Return, kReturnCode, clock(), 20);
+    EXPECT_EQ(removed, 1) << "a hold begun on the sheet's list pressed its default more than once";
 }
 
 // Ctrl+R held (Scan again) answers its shortcut once, where every repeat Qt flagged ran it again

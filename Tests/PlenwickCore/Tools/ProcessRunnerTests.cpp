@@ -461,6 +461,40 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     }
 }
 
+// A run whose supervisor does not take it goes to a fresh one within moments, and so it does again
+// when that one does not take it either (a tool that stops every keeper's parent it meets): each
+// supervisor the run is handed to has its own two seconds, not the first alone. Here the first two
+// starts stop themselves before they take anything; the third is the supervisor.
+TEST_F(ProcessRunnerTest, EverySupervisorARunGoesToHasItsOwnMomentsToTakeIt)
+{
+    const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor();
+    ASSERT_TRUE(installed.has_value());
+    tools.add(QStringLiteral("supervisor-of"), QString::fromLatin1(kSupervisorOfTool));
+    const QString starts = tools.path() + QStringLiteral("/starts");
+    ASSERT_TRUE(QDir().mkpath(starts));
+    const QString supervisor = tools.add(QStringLiteral("stopping-supervisor"),
+                                         QStringLiteral("n=$(ls '%1' | wc -l)\n"
+                                                        ": > '%1'/$$\n"
+                                                        "if [ \"$n\" -lt 2 ]; then kill -STOP $$; fi\n"
+                                                        "exec '%2' \"$@\"")
+                                             .arg(starts, QString::fromStdString(*installed)));
+    const ProcessRunner r(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), supervisor);
+    const auto start = Clock::now();
+    QString ranUnder;
+    try {
+        ranUnder = r.run(QStringLiteral("supervisor-of"), {}, 60).stdout_.trimmed();
+    } catch (const ProcessError& error) {
+        ADD_FAILURE() << error.description().toStdString();
+    }
+    // About four seconds, not the run's time limit (a minute here), however busy the machine.
+    EXPECT_LT(secondsSince(start), 20.0);
+    const QStringList started = QDir(starts).entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(ranUnder, started.last());
+    for (const QString& stopped : started.mid(0, 2))
+        EXPECT_TRUE(goneWithin(stopped, 10)) << "a stopped supervisor was kept";
+}
+
 // A supervisor that ends by itself (changed from outside) drops the run it was asked for, and on a
 // busy machine may take long to be gone after letting go of it: the run goes on under a fresh
 // supervisor rather than failing as if the supervisor could not be started. Here the first start

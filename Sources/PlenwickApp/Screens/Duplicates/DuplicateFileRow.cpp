@@ -56,6 +56,9 @@ private:
 TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
 {
     setCheckable(true);
+    // Ticked is whether the copy is selected, which the screen holds: a click, Space and a reader's
+    // Toggle all ask the screen, and the box shows its answer.
+    takeCheckedFromOwner();
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     FocusRing::attach(this, kRadius);
@@ -124,7 +127,7 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     row->addWidget(m_keep, 0, Qt::AlignVCenter);
     row->addWidget(m_reveal, 0, Qt::AlignVCenter);
 
-    connect(m_tick, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT tickToggled(on); });
+    connect(m_tick, &PaintedButton::checkAsked, this, &DuplicateFileRow::tickToggled);
     connect(m_keep, &QAbstractButton::clicked, this, &DuplicateFileRow::keepClicked);
     connect(m_reveal, &QAbstractButton::clicked, this, &DuplicateFileRow::revealClicked);
     bind(file);
@@ -184,7 +187,7 @@ QList<QWidget*> DuplicateFileRow::tabStops() const
 
 void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy, const QString& whyStays)
 {
-    m_tick->setChecked(ticked);
+    m_tick->showChecked(ticked);
     m_tick->setEnabled(tickable);
     if (m_tick->toolTip() != whyStays) {
         m_tick->setToolTip(whyStays);

@@ -6,7 +6,8 @@
 // (accessible name "Reveal <path>"), the controls centred on the path's lines. A reader meets
 // the row as an item of its group's list, named by the path and described as "Keeping this copy"
 // when it is the keeper. The row shows what it is told (ticked, keeper, tickable, busy) and
-// reports the user's clicks; the screen owns the state. A tick redraws only this row.
+// reports what the user asks of it; the screen owns the state, and the box shows no other tick than
+// the screen's (a click, Space and a reader's Toggle each ask it, tickToggled()). A tick redraws only this row.
 // DuplicateGroupList hands one row to another file as the user scrolls (bind()) and gives each
 // the height height() says, measured without a row by arithmetic over the path's characters, or
 // estimated from its length alone for the rows out of view (estimatedHeight()). GUI thread only.
@@ -24,7 +25,7 @@ class AccentButton;
 class PathText;
 
 // The row's checkbox: a 14-pixel rounded square, filled with the accent and a check mark when
-// on, outlined when off, faded while disabled.
+// on, outlined when off, faded while disabled. Its tick is its owner's (showChecked()).
 class TickBox : public PaintedButton {
     Q_OBJECT
 public:

@@ -56,8 +56,10 @@ public:
     {
         setObjectName(objectNameOfMode(mode));
         setCheckable(true);
-        // One view of four is shown: a reader hears radio buttons, the shown one checked.
+        // One view of four is shown: a reader hears radio buttons, the shown one checked, and
+        // checked it stays when pressed again.
         setAccessibleRole(QAccessible::RadioButton);
+        takeCheckedFromOwner();
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -93,12 +95,14 @@ public:
         setAccessibleName(text());
         setCheckable(true);
         setAccessibleRole(QAccessible::RadioButton);
+        // The scope shown is the discovery's; pressed again, its segment stays chosen.
+        takeCheckedFromOwner();
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     SizeMap::Scope scope() const { return m_scope; }
     void setSelected(bool selected)
     {
-        setChecked(selected);
+        showChecked(selected);
         invalidate();
     }
     QSize sizeHint() const override
@@ -259,7 +263,7 @@ void StorageDiscovery::refreshControls()
     for (AccentButton* button : std::as_const(m_modeButtons)) {
         const bool selected = static_cast<ModeButton*>(button)->mode() == current;
         button->setButtonStyle(AccentButtonStyle{selected});
-        button->setChecked(selected);
+        button->showChecked(selected);
     }
     for (ScopeSwitch* scopeSwitch : std::as_const(m_scopeSwitches)) {
         scopeSwitch->select(scope());
