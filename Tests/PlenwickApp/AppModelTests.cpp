@@ -659,18 +659,28 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
               QStringLiteral(
                   "Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
                   "this clean-up. The automatic clean-up waits until it has."));
-    // And a lock someone else keeps, once: the settings' (which cannot keep the note then) or
-    // the history's.
-    for (const QString& file : {defaults->location(), QStringLiteral("/h/history.json")}) {
-        outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, file};
+    // And a lock someone else keeps, once: the settings' (which cannot keep the note then), named
+    // as every sentence names them, or the history's; each says when the clean runs.
+    const struct {
+        QString file;
+        QString told;
+    } locked[] = {
+        {defaults->location(),
+         QStringLiteral("Nothing was removed: another program keeps "
+                        "~/.config/Plenwick/preferences.json locked. The automatic clean-up "
+                        "runs once the file is free.")},
+        {QStringLiteral("/h/history.json"),
+         QStringLiteral("Nothing was removed: another program keeps "
+                        "/h/history.json locked. The automatic clean-up runs once "
+                        "it is free.")},
+    };
+    for (const auto& c : locked) {
+        outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, c.file};
         const qsizetype before = desktop->posts.size();
         finishRun(outcome);
         finishRun(outcome);
         ASSERT_EQ(desktop->posts.size(), before + 1);
-        EXPECT_EQ(desktop->posts.last().body,
-                  QStringLiteral("Nothing was removed: another program keeps %1 locked. The "
-                                 "automatic clean-up waits until it is free.")
-                      .arg(file));
+        EXPECT_EQ(desktop->posts.last().body, c.told);
     }
 
     // A run that gets past the history clears it; the next hold-back is told anew.

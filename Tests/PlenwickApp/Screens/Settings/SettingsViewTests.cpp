@@ -20,6 +20,7 @@
 #include "Support/CountingDefaultsStore.h"
 #include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
 #include "Support/ScreenTestKit.h"
 #include "Platform/FullDiskAccess.h"
 #include "Platform/LockedFile.h"
@@ -534,18 +535,21 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     click(QStringLiteral("modules.switch.go"));
     settle();
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go"))) << "the user's word";
-    EXPECT_EQ(labelText(QStringLiteral("modules.status.go")), QStringLiteral("not saved"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.notSaved.go")), QStringLiteral("not saved"));
+    // Why, and what to do: the file cannot be read as intended.
     EXPECT_EQ(notSaved(QStringLiteral("modules")),
-              QStringList{QStringLiteral("Scan Go: On was not saved: %1 did not take it. Until it is saved, the "
-                                         "setting the file holds stays in force.")
+              QStringList{QStringLiteral("Scan Go: On was not saved to %1. The file cannot be read as intended: "
+                                         "correct it, or resume clean-ups in Settings. Until it is saved, the setting "
+                                         "the file holds stays in force.")
                               .arg(preferencesPath())});
     environment->home.dir(QStringLiteral("Other"));
     chooser->answer = home() + QStringLiteral("/Other");
     click(QStringLiteral("protected.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
-              QStringList{QStringLiteral("Protect ~/Other was not saved: %1 did not take it. Nothing is removed until "
-                                         "it is saved or you drop it.")
+              QStringList{QStringLiteral("Protect ~/Other was not saved to %1. The file cannot be read as intended: "
+                                         "correct it, or resume clean-ups in Settings. Nothing is removed until it is "
+                                         "saved or you drop it.")
                               .arg(preferencesPath())});
     EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
 
@@ -679,7 +683,12 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
         })) << lines.join(u'|').toStdString();
     }
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
-    EXPECT_EQ(labelText(QStringLiteral("modules.status.docker")), QStringLiteral("not saved"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.notSaved.docker")), QStringLiteral("not saved"));
+    // A reader hears it on the switch, with which setting holds: the switch off binds already.
+    EXPECT_EQ(find(QStringLiteral("modules.switch.docker"))->accessibleDescription(),
+              QStringLiteral("not saved, in force all the same"));
+    EXPECT_EQ(find(QStringLiteral("automation.autoClean"))->accessibleDescription(),
+              QStringLiteral("not saved, the file's setting holds"));
     EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
     EXPECT_TRUE(shows(QStringLiteral("automation.autoClean.notSaved")));
     EXPECT_TRUE(isOn(QStringLiteral("automation.lowDiskAlerts")));
@@ -687,9 +696,10 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
     auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work"));
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->notSaved(), QStringLiteral("not saved"));
+    EXPECT_EQ(chip->notSaved(), QStringLiteral("not saved, protected all the same"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name),
-              QStringLiteral("~/Work, not saved"));
+              QStringLiteral("~/Work, not saved, protected all the same"));
+    EXPECT_EQ(chip->removeButton()->accessibleDescription(), QStringLiteral("not saved, protected all the same"));
     EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
     EXPECT_EQ(stored(Preferences::protectedPathsKey), QJsonValue(QJsonValue::Undefined));
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
@@ -900,25 +910,31 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeStayMarkedAndSaySo)
     environment->home.write(QStringLiteral(".config/Plenwick"), "in the way");
     environment->home.dir(QStringLiteral("Work"));
     show();
-    const QString refused =
-        QStringLiteral("%1 was not saved: ") + preferencesPath() + QStringLiteral(" did not take it. ");
+    // Why, and what to do: something stands in the way. The record of changes not saved, beside
+    // the settings, cannot be written either.
+    const QString refused = QStringLiteral("%1 was not saved to ") + preferencesPath()
+        + QStringLiteral(". Something other than a file stands where the file, its folder or its lock file should "
+                         "be: move it aside, then press Try again. ");
+    const QString notKept = QStringLiteral(" It is not kept for the next start either: "
+                                           "~/.config/Plenwick/changes-not-saved.json cannot be written (Not a "
+                                           "directory).");
 
     chooser->answer = home() + QStringLiteral("/Work");
     click(QStringLiteral("projectFolders.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("projectFolders")),
               QStringList{refused.arg(QStringLiteral("Scan ~/Work"))
-                          + QStringLiteral("Until it is saved, the setting the file holds stays in force.")});
+                          + QStringLiteral("Until it is saved, the setting the file holds stays in force.") + notKept});
     EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
     auto* root = find<PathChip>(QStringLiteral("projectFolders.chip.Work"));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->notSaved(), QStringLiteral("not saved"));
+    EXPECT_EQ(root->notSaved(), QStringLiteral("not saved, not scanned until it is"));
 
     click(QStringLiteral("protected.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
               QStringList{refused.arg(QStringLiteral("Protect ~/Work"))
-                          + QStringLiteral("Nothing is removed until it is saved or you drop it.")});
+                          + QStringLiteral("Nothing is removed until it is saved or you drop it.") + notKept});
     EXPECT_EQ(view->state().protectedPaths, QStringList{home() + QStringLiteral("/Work")});
     EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
@@ -955,7 +971,7 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarke
     EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
     EXPECT_EQ(notSaved(QStringLiteral("automation")),
               QStringList{QStringLiteral("Scan on a schedule: Off was not saved: another program keeps %1 busy. The "
-                                         "automatic clean-up waits until it is saved or you drop it.")
+                                         "automatic clean-up waits until the change is saved or you drop it.")
                               .arg(preferencesPath())});
     QTest::qWait(50);
     EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
