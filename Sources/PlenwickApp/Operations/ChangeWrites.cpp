@@ -68,7 +68,7 @@ public:
             const std::optional<QJsonValue> before = m_store->object(key);
             m_prior->values.insert(key, before ? QList<QJsonValue>{*before} : QList<QJsonValue>{});
         }
-        return m_store->removeObject(key);
+        return noted(m_store->removeObject(key));
     }
 
     bool changeObject(const QString& key, const ValueChange& change) override
@@ -78,6 +78,7 @@ public:
             // The lock is held now: a change dropped while its write waited for it writes nothing.
             if (!m_wanted()) {
                 dropped = true;
+                errno = ECANCELED;
                 return std::optional<QJsonValue>();
             }
             if (!m_prior->values.contains(key))
@@ -86,7 +87,7 @@ public:
         });
         if (dropped)
             errno = ECANCELED;
-        return changed;
+        return noted(changed);
     }
 
     bool repairAsRead(const Repairs& repairs) override
@@ -101,10 +102,17 @@ public:
         });
         if (dropped)
             errno = ECANCELED;
-        return repaired;
+        return noted(repaired);
     }
 
 private:
+    bool noted(bool written)
+    {
+        if (!written && m_prior->failure == 0)
+            m_prior->failure = errno;
+        return written;
+    }
+
     std::shared_ptr<DefaultsStore> m_store;
     std::function<bool()> m_wanted;
     std::shared_ptr<Prior> m_prior;

@@ -31,6 +31,9 @@ bool holds(const Asked& asked, const Preferences::Snapshot& settings);
 // lock: every value the key was given there (none when it was absent).
 struct Prior {
     QHash<QString, QList<QJsonValue>> values;
+    // The errno of the first write through the store that failed: why, even where the setter
+    // reads the settings again afterwards (the language).
+    int failure = 0;
 };
 
 // `store` as a write goes through it: before it changes anything, under the store's lock, it asks

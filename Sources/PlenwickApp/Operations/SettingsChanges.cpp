@@ -185,7 +185,8 @@ void SettingsChanges::nextWrite()
         try {
             errno = 0;
             stored = next->write(through);
-            error = errno;
+            // Why the store refused, as it said it: a setter may read the settings again after.
+            error = !stored && prior->failure != 0 ? prior->failure : errno;
         } catch (...) {
             stored = false;
         }

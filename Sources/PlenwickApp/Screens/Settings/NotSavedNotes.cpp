@@ -268,6 +268,7 @@ void SettingsView::refreshNotSaved()
             }
             layout->removeWidget(row);
             layout->addWidget(row);
+            row->show(); // at once, not a turn of the event loop later
             shown.append(row);
             auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
             line->setText(changes.cardSentence(change));

@@ -985,6 +985,94 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarke
     EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
 }
 
+// "Drop change" pressed from the keyboard leaves the keyboard where the user was: on the same
+// button of the change now in its place in the card, else on the control the last change was
+// made with, never in another card. "Try again" says that it tries, and when it failed again,
+// and "Drop change" stays offered meanwhile.
+TEST_F(SettingsScreen, TheKeyboardStaysInTheCardAsChangesAreDroppedAndTryAgainSaysWhatItDoes)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    click(QStringLiteral("modules.switch.docker"));
+    click(QStringLiteral("modules.switch.go"));
+    settle();
+    ASSERT_EQ(notSaved(QStringLiteral("modules")).size(), 2);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto rowOf = [](QWidget* button) { return button ? button->parentWidget()->objectName() : QString(); };
+    QWidget* block = find(QStringLiteral("modules.notSaved"));
+    const QList<QWidget*> rows = block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(rows.size(), 2);
+    const QString second = rows.at(1)->objectName();
+
+    // Try again: it says that it tries while it does, and when it failed again; the drop stays.
+    auto* retry = rows.at(1)->findChild<QAbstractButton*>(QStringLiteral("retry"));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    auto* status = rows.at(1)->findChild<StyledLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisibleTo(view.get()));
+    EXPECT_EQ(status->text(), QStringLiteral("Trying to save it again…"));
+    EXPECT_TRUE(rows.at(1)->findChild<QAbstractButton*>(QStringLiteral("drop"))->isVisibleTo(view.get()));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() != QStringLiteral("Trying to save it again…"); }, 10000));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Tried again at ")));
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral(": not saved.")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->role(), QAccessible::Notification);
+
+    // The first change's drop, from the keyboard: the keyboard goes on to the second's.
+    rows.at(0)->findChild<QWidget*>(QStringLiteral("drop"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("drop"));
+    EXPECT_EQ(rowOf(focused()), second);
+    // The last one's: the keyboard lands on the switch it was made with.
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_EQ(focused(), find(QStringLiteral("modules.switch.go")));
+    EXPECT_TRUE(notSaved(QStringLiteral("modules")).isEmpty());
+}
+
+// The language note says that scan results are in the new language, and that the rest follows at
+// the next start, only once the file holds the choice: not while it is not saved, nor after it
+// was dropped; once the lock is let go and the file takes it, it does.
+TEST_F(SettingsScreen, TheLanguageNoteShowsOnlyOnceTheFileHoldsTheChoice)
+{
+    show();
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    auto* picker = find<QComboBox>(QStringLiteral("language.picker"));
+    const int french = picker->findText(QStringLiteral("Français"));
+    Q_EMIT picker->activated(french);
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "asked for, not saved yet";
+    settle();
+    ASSERT_EQ(notSaved(QStringLiteral("languageSection")).size(), 1);
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "not saved";
+    QAbstractButton* drop = notSavedButton(QStringLiteral("languageSection"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    settle();
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "dropped";
+    EXPECT_EQ(view->state().language, std::nullopt);
+
+    Q_EMIT picker->activated(french);
+    settle();
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote")));
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000));
+    settle();
+    EXPECT_EQ(stored(Preferences::languageKey), QJsonValue(QStringLiteral("fr")));
+    EXPECT_TRUE(shows(QStringLiteral("language.restartNote"))) << "the file holds it";
+}
+
 TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)
 {
     show();
