@@ -53,7 +53,10 @@ SettingsChanges::SettingsChanges(QObject& owner, BackgroundThreads& threads, Scr
                                  Preferences preferences, QString home)
     : m_owner(owner), m_threads(threads), m_work(work), m_preferences(std::move(preferences)), m_home(std::move(home)),
       m_waits(std::make_shared<Waits>()),
-      m_recordPath(NotSavedRecord::beside(m_preferences.defaults->location()).path())
+      // Settings in memory last no longer than the program, and their location only names them.
+      m_recordPath(dynamic_cast<const FileDefaultsStore*>(m_preferences.defaults.get())
+                       ? NotSavedRecord::beside(m_preferences.defaults->location()).path()
+                       : QString())
 {
     loadRecord();
 }
@@ -635,6 +638,7 @@ void SettingsChanges::waitForScheduledClean(const QString& path)
 
 void SettingsChanges::lockCameFree()
 {
+
     const auto together = std::make_shared<std::atomic<bool>>(false);
     for (const Standing& change : QList<Standing>(m_standing)) {
         if (change.busy)
@@ -816,9 +820,12 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy; }))
         sentence += u' ' + causeSentence(Standing{0, {}, true, 0, Cause::busy});
     const bool one = names.size() == 1;
-    if (m_recordPath.isEmpty() || m_recordNotKept) {
-        const QString record = HomePath::display(m_recordPath.isEmpty() ? fullFile() : m_recordPath, m_home);
-        const QString why = m_recordNotKept.value_or(QString());
+    // Settings in memory keep nothing for the next start, nor do they say they would.
+    if (m_recordPath.isEmpty())
+        return sentence;
+    if (m_recordNotKept) {
+        const QString record = HomePath::display(m_recordPath, m_home);
+        const QString why = *m_recordNotKept;
         sentence += u' '
             + (one ? text("Plenwick could not keep it for its next start either (%@: %@): make the change again in "
                           "Settings then.",
