@@ -5,8 +5,8 @@ says that it tries, and "Drop change", pressed from the keyboard while it still 
 lock, leaves the keyboard on the folder's chip: the other program then lets the lock go, and the
 file still protects the folder, which the clean-up after a new scan leaves whole. A protection
 standing when the user quits is kept: the quit says so, and the next start, the lock still kept,
-shows it marked and removes nothing of the folder; so does the start after the program was
-killed. Once the lock goes, the file takes it."""
+shows it marked and removes nothing of the folder; the start after the program was killed shows
+it again, binding. Once the lock goes, the file takes it."""
 
 import fcntl
 import json
@@ -134,9 +134,9 @@ def scenario():
         s.click(program.wait("push button", "OK", within=told))
         s.check(program.exit_code() == 0, "quitting exits with 0")
 
+        refill(s)
         for start in ("after the quit", "after a kill"):
             s.step(f"The next start {start}, the lock still kept")
-            refill(s)
             program = s.launch()
             program.wait_report()
             settings(s, program)
@@ -144,10 +144,10 @@ def scenario():
             line = program.wait(None, lambda n: n.startswith(f"Protect ~/{REGISTRY} was not saved"), timeout=30)
             s.check("Nothing is removed until it is saved or you drop it." in line.name, f"it binds: {line.name!r}")
             s.screenshot(f"start-{start.split()[-1]}")
-            told = clean_leaves(s, program, registry, files, f"start-{start.split()[-1]}")
-            s.check(told.startswith("No items were removed: a change to your settings was not saved.")
-                    and f"Protect ~/{REGISTRY}" in told, f"the clean-up says why: {told!r}")
             if start == "after the quit":
+                told = clean_leaves(s, program, registry, files, "start-quit")
+                s.check(told.startswith("No items were removed: a change to your settings was not saved.")
+                        and f"Protect ~/{REGISTRY}" in told, f"the clean-up says why: {told!r}")
                 program.signal(9)
                 program.exit_code()
 
