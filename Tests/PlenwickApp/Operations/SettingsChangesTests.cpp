@@ -597,6 +597,33 @@ TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
     }
 }
 
+// Where even the record of changes not saved cannot be written, Settings and the quit say so: the
+// change is not kept for the next start.
+TEST_F(SettingsChangesTest, ARecordThatCannotBeWrittenIsSaid)
+{
+    fileSettings();
+    // A folder with something in it where the record goes: nothing can be renamed over it.
+    ASSERT_TRUE(QDir().mkpath(recordFile() + QStringLiteral("/inside")));
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    changes().ask(nullptr, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes().recordNotKept().has_value());
+    const QString why = *changes().recordNotKept();
+    EXPECT_EQ(changes().cardSentence(changes().standing().first()),
+              QStringLiteral("Protect ~/Work was not saved: another program keeps %1 busy. Nothing is removed until it "
+                             "is saved or you drop it. It is not kept for the next start either: "
+                             "~/.config/Plenwick/changes-not-saved.json cannot be written (%2).")
+                  .arg(settingsFile(), why));
+    EXPECT_EQ(changes().quitSentence({QStringLiteral("Protect ~/Work")}),
+              QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. Another program keeps "
+                             "the file busy. Plenwick could not keep it for its next start either "
+                             "(~/.config/Plenwick/changes-not-saved.json: %1): make the change again in Settings then.")
+                  .arg(why));
+}
+
 // What the user asks for counts from the moment it is asked, while its write still waits for the
 // lock: what the scans, the report and every guard read protects it, the scheduled run's guard
 // included, and the quit names only what the file still lacks.
