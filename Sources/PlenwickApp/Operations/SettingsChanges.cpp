@@ -427,15 +427,16 @@ void SettingsChanges::drop(quint64 serial)
 void SettingsChanges::settleHeld()
 {
     const Preferences::Snapshot settings = m_preferences.read();
-    const auto held = std::remove_if(m_standing.begin(), m_standing.end(), [&settings](const Standing& change) {
-        return ChangeWrites::holds(change.asked, settings);
-    });
-    if (held == m_standing.end())
-        return;
-    for (auto it = held; it != m_standing.end(); ++it)
-        m_rewrites.erase(it->serial);
-    m_standing.erase(held, m_standing.end());
-    standingUpdated();
+    bool settled = false;
+    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
+        if (ChangeWrites::holds(m_standing.at(i).asked, settings)) {
+            m_rewrites.erase(m_standing.at(i).serial);
+            m_standing.removeAt(i);
+            settled = true;
+        }
+    }
+    if (settled)
+        standingUpdated();
 }
 
 void SettingsChanges::standingUpdated()
@@ -538,7 +539,6 @@ void SettingsChanges::keepRecord()
         return;
     m_recordKept = changes;
     m_recordWriting = true;
-
     m_work.run(this, nullptr, [this, path = m_recordPath, changes] {
         errno = 0;
         const bool kept = NotSavedRecord(path).write(changes);
@@ -549,7 +549,6 @@ void SettingsChanges::keepRecord()
 
 void SettingsChanges::recordWritten(bool kept, int error)
 {
-
     m_recordWriting = false;
     const std::optional<QString> notKept =
         kept ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
@@ -638,7 +637,6 @@ void SettingsChanges::waitForScheduledClean(const QString& path)
 
 void SettingsChanges::lockCameFree()
 {
-
     const auto together = std::make_shared<std::atomic<bool>>(false);
     for (const Standing& change : QList<Standing>(m_standing)) {
         if (change.busy)
