@@ -52,6 +52,10 @@ AppModel::AppModel(Services services, QObject* parent)
         std::make_unique<SettingsChanges>(*this, *m_threads, *m_screenWork, m_services.preferences, m_services.home);
     connect(m_settingsChanges.get(), &SettingsChanges::ended, this, &AppModel::quitStepEnded);
     connect(m_settingsChanges.get(), &SettingsChanges::scheduleStoredLater, this, &AppModel::refreshSchedule);
+    connect(m_settingsChanges.get(), &SettingsChanges::scheduledCleanMayRun, this, [this] {
+        if (!m_quitting)
+            m_services.scheduler->runSoon();
+    });
     if (!m_services.scanOperation)
         m_services.scanOperation =
             standardScanOperation(m_services.preferences, m_services.loadHistory, m_settingsChanges->inForce());
@@ -227,8 +231,12 @@ void AppModel::refreshSchedule()
                 link->post<AppModel>(
                     [outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         },
-        // The run reads the settings only once what the window asked for is in the file.
-        m_settingsChanges->scheduledRunSettled(weak));
+        // The run reads the settings only once what the window asked for is in the file, and
+        // builds its guard with what was asked for since.
+        m_settingsChanges->scheduledRunSettled(weak),
+        [inForce = m_settingsChanges->inForce()] {
+            return Scheduler::Standing{inForce->protectedPaths(), inForce->switchedOff()};
+        });
     // A run the new schedule cancelled stops waiting for the settings.
     m_settingsChanges->nudge();
 }
@@ -289,22 +297,27 @@ void AppModel::resumeCleanups(QObject* context, std::function<void(bool)> done)
 {
     assertThread();
     QPointer<QObject> receiver(context);
-    writeSettings(
-        this, [](const Preferences& preferences) { return preferences.resumeCleanups(); },
-        [this, receiver, done = std::move(done)](bool resumed) {
-            checkPreferences();
-            if (receiver && done)
-                done(resumed);
-        },
-        {text("Resume clean-ups"), SettingsChanges::resumeKey});
+    m_settingsChanges->ask(this, {text("Resume clean-ups"), SettingsChanges::resumeKey},
+                           [this, receiver, done = std::move(done)](bool resumed) {
+                               checkPreferences();
+                               if (receiver && done)
+                                   done(resumed);
+                           });
 }
 
 void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
 {
     const auto notifier = m_services.notifier;
     if (outcome.heldBack) {
-        setAutomaticCleanHeldBack(outcome.heldBack);
-        notifier->automaticCleanHeldBack(*outcome.heldBack);
+        Scheduler::HeldBack heldBack = *outcome.heldBack;
+        if (heldBack.cause == Scheduler::HeldBack::Cause::busy) {
+            // It runs once the file is free; the settings kept locked name what is not saved to them.
+            if (heldBack.detail == m_services.preferences.defaults->location())
+                heldBack.sentence = m_settingsChanges->busyHeldBackSentence();
+            m_settingsChanges->waitForScheduledClean(heldBack.detail);
+        }
+        setAutomaticCleanHeldBack(heldBack);
+        notifier->automaticCleanHeldBack(heldBack);
     } else if (outcome.receipt || m_services.preferences.autoCleanEnabled()) {
         setAutomaticCleanHeldBack(std::nullopt);
         notifier->automaticCleanRuns();

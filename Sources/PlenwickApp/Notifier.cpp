@@ -97,11 +97,14 @@ void Notifier::write(SettingsWrite change) const
 
 QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
 {
+    if (!heldBack.sentence.isEmpty())
+        return heldBack.sentence;
     if (heldBack.cause == Scheduler::HeldBack::Cause::settings)
         return heldBack.detail;
+    // The application watches the lock, and the clean runs once it is free.
     if (heldBack.cause == Scheduler::HeldBack::Cause::busy)
-        return engineText(QStringLiteral("Nothing was removed: another program keeps %@ locked. The automatic clean "
-                                         "waits until it is free."),
+        return engineText(QStringLiteral("Nothing was removed: another program keeps %@ locked. The automatic "
+                                         "clean-up runs once it is free."),
                           {heldBack.detail});
     if (heldBack.cause == Scheduler::HeldBack::Cause::historyOfAnother)
         return HistoryStore::OwnerError::sentence(heldBack.detail);

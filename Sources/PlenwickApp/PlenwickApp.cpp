@@ -365,7 +365,10 @@ QFuture<void> PlenwickApp::quit(QuitBy by)
 
 void PlenwickApp::tellNotSaved(std::function<void()> then)
 {
-    const SettingsChanges& changes = m_model->settingsChanges();
+    SettingsChanges& changes = m_model->settingsChanges();
+    // What the file took meanwhile (the lock let go during the quit's wait, another copy stored the
+    // same) is not named: only what the file still lacks.
+    changes.settleHeld();
     const QStringList notSaved = SettingsChanges::names(changes.standing());
     if (notSaved.isEmpty()) {
         then();

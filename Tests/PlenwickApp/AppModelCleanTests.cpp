@@ -384,6 +384,8 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
     } cases[] = {{"stored late", true}, {"not saved", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The program of the case before has ended.
+        model.reset();
         const QString path = FileDefaultsStore::standardPath();
         QFile::remove(path);
         const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
@@ -416,6 +418,9 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
                     window->writeSettings(nullptr,
                                           [folder, stored = c.stored](const Preferences& preferences) {
                                               std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                                              // Not saved: someone else kept the lock all along.
+                                              if (!stored)
+                                                  errno = EWOULDBLOCK;
                                               return stored && preferences.addProtectedPath(folder);
                                           },
                                           {},

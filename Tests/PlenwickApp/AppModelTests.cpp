@@ -659,18 +659,28 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
               QStringLiteral(
                   "Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
                   "this clean-up. The automatic clean-up waits until it has."));
-    // And a lock someone else keeps, once: the settings' (which cannot keep the note then) or
-    // the history's.
-    for (const QString& file : {defaults->location(), QStringLiteral("/h/history.json")}) {
-        outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, file};
+    // And a lock someone else keeps, once: the settings' (which cannot keep the note then), named
+    // as every sentence names them, or the history's; each says when the clean runs.
+    const struct {
+        QString file;
+        QString told;
+    } locked[] = {
+        {defaults->location(),
+         QStringLiteral("Nothing was removed: another program keeps "
+                        "~/.config/Plenwick/preferences.json locked. The automatic clean-up "
+                        "runs once the file is free.")},
+        {QStringLiteral("/h/history.json"),
+         QStringLiteral("Nothing was removed: another program keeps "
+                        "/h/history.json locked. The automatic clean-up runs once "
+                        "it is free.")},
+    };
+    for (const auto& c : locked) {
+        outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, c.file};
         const qsizetype before = desktop->posts.size();
         finishRun(outcome);
         finishRun(outcome);
         ASSERT_EQ(desktop->posts.size(), before + 1);
-        EXPECT_EQ(desktop->posts.last().body,
-                  QStringLiteral("Nothing was removed: another program keeps %1 locked. The "
-                                 "automatic clean-up waits until it is free.")
-                      .arg(file));
+        EXPECT_EQ(desktop->posts.last().body, c.told);
     }
 
     // A run that gets past the history clears it; the next hold-back is told anew.
@@ -682,6 +692,47 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     outcome.heldBack = history;
     finishRun(outcome);
     EXPECT_EQ(desktop->posts.size(), 6);
+}
+
+// A scheduled run's clean held back by someone else's lock on the settings names the file as
+// every sentence names it and the changes not saved to it, and runs once the file is free: the
+// scheduler is asked for a run as soon as the lock goes, not at its next interval.
+TEST_F(AppModelRoads, AnAutomaticCleanHeldBackByTheSettingsLockNamesWhatIsNotSavedAndRunsOnceItIsFree)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    ASSERT_TRUE(settings.setScheduledScansEnabled(true));
+    ASSERT_TRUE(settings.setAutoCleanEnabled(true));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    s.notifier = std::make_shared<Notifier>(desktop, settings);
+    testkit::StagedModel& model = makeModel(s);
+    model.refreshSchedule();
+    const QString keep = environment->home.dir(QStringLiteral("Keep"));
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(LockedFile(path).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    model.settingsChanges().ask(nullptr,
+                                {QStringLiteral("Protect ~/Keep"), Preferences::protectedPathsKey, keep, true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.settingsChanges().standing().isEmpty(); }, 10000));
+
+    ASSERT_TRUE(schedule->canRunFromAnotherThread());
+    Scheduler::Outcome outcome;
+    outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, path};
+    std::thread([&] { schedule->finish(outcome); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+    const QString told = QStringLiteral("Nothing was removed: another program keeps "
+                                        "~/.config/Plenwick/preferences.json locked. Not saved to it: Protect ~/Keep. "
+                                        "The automatic clean-up runs once the file is free.");
+    ASSERT_EQ(desktop->posts.size(), 1);
+    EXPECT_EQ(desktop->posts.first().body, told);
+    QTest::qWait(100);
+    EXPECT_EQ(schedule->soonRuns.load(), 0) << "not while the lock is kept";
+
+    held.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->soonRuns.load() > 0; }, 20000)) << "once it is free";
 }
 
 // A finding the clean-up would refuse because the user protected its folder is published as

@@ -5,6 +5,7 @@
 #include "FirstRunInstaller.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "Operations/NotSavedRecord.h"
 #include "Platform/LockedFile.h"
 #include "Desktop/SingleInstance.h"
 #include "ScheduledRuns.h"
@@ -471,9 +472,11 @@ TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
     const QString path = FileDefaultsStore::standardPath();
     const QString folder = environment->home.dir(QStringLiteral("Library/Caches/registry"));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(1500));
+    const QString record = NotSavedRecord::beside(path).path();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
+        QFile::remove(record);
         const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
         ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
         QList<Alert> alerts;
@@ -522,11 +525,19 @@ TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
                                          : QStringLiteral("A change to your settings was not saved");
         const QString why = c.standing
             ? QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Scan Python: Off; Protect "
-                             "~/Library/Caches/registry. The file keeps the settings it held before; make the changes "
-                             "again in Settings once no other program keeps the file busy.")
+                             "~/Library/Caches/registry. Another program keeps the file busy. Plenwick keeps the "
+                             "changes and tries to save them again at its next start.")
             : QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/registry. "
-                             "The file keeps the setting it held before; make the change again in Settings once no "
-                             "other program keeps the file busy.");
+                             "Another program keeps the file busy. Plenwick keeps the change and tries to save it "
+                             "again at its next start.");
+        // What the quit says is kept is in the record beside the settings, for the next start.
+        QStringList kept;
+        for (const SettingsChanges::Asked& asked : NotSavedRecord::beside(path).read().changes)
+            kept.append(asked.name);
+        const QStringList notSaved = c.standing
+            ? QStringList{python, QStringLiteral("Protect ~/Library/Caches/registry")}
+            : QStringList{QStringLiteral("Protect ~/Library/Caches/registry")};
+        EXPECT_EQ(kept, c.letGo ? QStringList() : notSaved);
         const bool dialog = !c.letGo && c.by == PlenwickApp::QuitBy::user;
         ASSERT_EQ(alerts.size(), dialog ? 1 : 0);
         if (dialog) {

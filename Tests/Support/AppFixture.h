@@ -128,16 +128,18 @@ private:
 // A scheduler whose hooks the test plays from threads of its own.
 class FakeSchedule final : public ScheduledRuns {
 public:
-    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled) override
+    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled, StandingChanges standing) override
     {
         std::lock_guard<std::mutex> locker(m_lock);
         ++starts;
         m_canRun = std::move(canRun);
         m_onFinish = std::move(onFinish);
         m_settled = std::move(settled);
+        m_standing = std::move(standing);
     }
     void stop() override { ++stops; }
     void cancelCurrentRun() override { ++cancels; }
+    void runSoon() override { ++soonRuns; }
 
     // The hooks, as the scheduler calls them.
     bool canRun() const
@@ -154,6 +156,16 @@ public:
             hook = m_settled;
         }
         return hook ? hook(isCancelled) : std::nullopt;
+    }
+    // What a run reads in force besides the settings as it builds its guard.
+    Scheduler::Standing standing() const
+    {
+        StandingChanges hook;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            hook = m_standing;
+        }
+        return hook ? hook() : Scheduler::Standing();
     }
     void finish(const Scheduler::Outcome& outcome) const
     {
@@ -177,12 +189,14 @@ public:
     std::atomic<int> starts = 0;
     std::atomic<int> stops = 0;
     std::atomic<int> cancels = 0;
+    std::atomic<int> soonRuns = 0;
 
 private:
     mutable std::mutex m_lock;
     CanRun m_canRun;
     OnFinish m_onFinish;
     SettingsSettled m_settled;
+    StandingChanges m_standing;
 };
 
 // A notification service that records what it is asked to show.

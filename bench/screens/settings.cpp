@@ -135,8 +135,33 @@ void notSaved(ScreenStage& stage)
                                 {SettingsLogic::namedSwitch(text("Scan %@", {displayName(ModuleID::python)}), false),
                                  Preferences::disabledModulesKey, rawValue(ModuleID::python), true});
     stage.model().writeSettings(nullptr, refused, {},
+                                {SettingsLogic::namedSwitch(text("Scan %@", {displayName(ModuleID::ai)}), false),
+                                 Preferences::disabledModulesKey, rawValue(ModuleID::ai), true});
+    stage.model().writeSettings(nullptr, refused, {},
                                 {SettingsLogic::namedSwitch(text("Clean safe items automatically"), false),
                                  Preferences::autoCleanKey, QString(), false});
+    stage.model().awaitScreenWork();
+}
+
+// Changes the file refused for other reasons than a kept lock, each saying why and what to do: a
+// protection taken away on a full volume (the file's protection holds meanwhile), and a switch the
+// account may not write.
+void notSavedWhy(ScreenStage& stage)
+{
+    const QString folder = stage.model().services().home + QStringLiteral("/Work/contracts");
+    stage.model().preferences().addProtectedPath(folder);
+    const auto refusing = [](int error) {
+        return [error](const Preferences&) {
+            errno = error;
+            return false;
+        };
+    };
+    stage.model().writeSettings(nullptr, refusing(ENOSPC), {},
+                                {text("Stop protecting %@", {QStringLiteral("~/Work/contracts")}),
+                                 Preferences::protectedPathsKey, folder, false});
+    stage.model().writeSettings(nullptr, refusing(EACCES), {},
+                                {SettingsLogic::namedSwitch(text("Low disk alerts"), true),
+                                 Preferences::lowDiskAlertsKey, QString(), true});
     stage.model().awaitScreenWork();
 }
 
@@ -228,6 +253,14 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
         smallest.name = QStringLiteral("notSaved-smallest-%1").arg(language);
         smallest.widthIn = [](ScreenStage& s) { return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize); };
         states.append(smallest);
+        ScreenState why{QStringLiteral("notSavedWhy-%1").arg(language), kDetailWidth, std::nullopt,
+                        [](ScreenStage& s) {
+                            s.publishSampleReport();
+                            notSavedWhy(s);
+                        },
+                        [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }};
+        why.language = language;
+        states.append(why);
     }
     return states;
 });

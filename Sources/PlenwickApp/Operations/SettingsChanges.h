@@ -13,14 +13,24 @@
 // and why. Every removal asks settle() before it reads the settings: it writes each standing change
 // again, waits for every change asked for before it, and answers what still binds. A change that
 // would widen what may go (a protection taken away, a module switched on) binds nothing and
-// changes nothing meanwhile: the file's stricter setting stays in force. What the standing changes
-// protect and switch off is also read by the scans and the guards (inForce()), so that what they
-// read is never less than the file together with those changes. A standing change is tried again
-// before each removal, when the user asks, and as soon as the file's lock comes free; once stored
-// it is an ordinary setting. A later change of the same setting, or of the same entry of a list,
-// overtakes an earlier one. A quit tries every standing change once more, as long as a write
-// waits for the lock (until one such wait has passed in vain; the rest try it once), and the
-// program's own notes try the lock once.
+// changes nothing meanwhile: the file's stricter setting stays in force. What the changes protect
+// and switch off counts from the moment they are asked for, while their write still waits for the
+// file, and is read by the scans and the guards (inForce()), so that what they read is never less
+// than the file together with what the user last said. A standing change is tried again before
+// each removal, when the user asks, and as soon as the file's lock comes free; once stored it is
+// an ordinary setting. A later change of the same setting, or of the same entry of a list,
+// overtakes an earlier one.
+//
+// A dropped change never lands: a write of it on its way stops waiting for the lock, and one that
+// has the lock writes nothing; one the file took before the drop could stop it is undone by a
+// change that writes back what the file held (named "Drop change: …"), which stands like any other
+// until stored. The changes asked for and standing are kept in a record beside the settings
+// (NotSavedRecord), written as they change: a quit, a kill or a crash loses none, and the next
+// start makes them stand again, tried again at once; one the file already holds is settled. A
+// record that cannot be read stands as one change of its own that binds every removal, until it
+// can be read (Try again) or is set aside (Drop change). A quit tries every standing change once
+// more, as long as a write waits for the lock (until one such wait has passed in vain; the rest
+// try it once), and the program's own notes try the lock once.
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads. The writes and
 // the watch for the lock run on the model's workers; the scheduled runs' wait for an answer
@@ -31,6 +41,7 @@
 #include "Scheduling/Scheduler.h"
 #include "Settings/Preferences.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +57,9 @@
 namespace plenwick {
 
 class ScreenWorkOperation;
+namespace ChangeWrites {
+struct Prior;
+}
 
 class SettingsChanges : public QObject {
     Q_OBJECT
@@ -66,6 +80,8 @@ public:
     // The subject of "Resume clean-ups", which writes the protected paths and switched-off modules
     // back as they read.
     static inline const QString resumeKey = QStringLiteral("resumeCleanups");
+    // The subject of the record of changes not saved, while it cannot be read.
+    static inline const QString recordKey = QStringLiteral("changesNotSaved");
 
     // A change the user asks for: as the user would name it, and what it sets.
     struct Asked {
@@ -75,14 +91,39 @@ public:
         QString key;
         // The entry of a list it adds or takes out (a path, a module, a project folder); empty
         // for a setting of its own.
-        QString entry;
+        QString entry = QString();
         // The entry added (else taken out), or a switch turned on (else off).
         bool adds = true;
         // What a setting that is no switch is set to (a cadence, a language).
-        QString value;
+        QString value = QString();
+        // It writes back what the file held before a change the user dropped, which the file took
+        // before the drop could stop it.
+        bool undoes = false;
         bool operator==(const Asked&) const = default;
         // Whether `other` changes the same setting, or the same entry of a list.
         bool sameSubject(const Asked& other) const { return key == other.key && entry == other.entry; }
+    };
+
+    // Why the file did not take a change.
+    enum class Cause {
+        // Someone else kept the file's lock for the whole wait.
+        busy,
+        // Its volume is full (ENOSPC, EDQUOT).
+        noRoom,
+        // The account may not write it or its folder (EACCES, EPERM, EROFS).
+        noPermission,
+        // Something other than a file stands where the file, its folder or its lock should be.
+        inTheWay,
+        // The file cannot be read as intended (a list damaged, too large).
+        unsound,
+        // The file belongs to another account: the program neither reads nor writes it as the user's.
+        ofAnother,
+        // Another failure (its errno, if any, in Standing::error).
+        other,
+        // Kept from the last run, not tried yet in this one.
+        kept,
+        // The record of changes not saved cannot be read (its reason in Standing::reason).
+        record,
     };
 
     // A change the user made that the file did not take.
@@ -90,11 +131,16 @@ public:
         // Its place among the changes asked for.
         quint64 serial = 0;
         Asked asked;
-        // Someone else kept the file's lock for the whole wait; else the file refused it (a list
-        // that cannot be read as intended, a folder in the way).
+        // Someone else kept the file's lock for the whole wait (cause busy).
         bool busy = false;
         // The roads it binds (Road).
         int binds = 0;
+        Cause cause = Cause::other;
+        // The errno of the write that failed, where it said one; why the record cannot be read.
+        int error = 0;
+        QString reason = QString();
+        // When it was last written again in vain.
+        std::optional<QDateTime> triedAgainAt = std::nullopt;
         bool operator==(const Standing&) const = default;
     };
 
@@ -114,7 +160,9 @@ public:
         QSet<ModuleID> m_switchedOff;
     };
 
-    // `owner` (the model) is what `threads`' link delivers to; `work` runs the writes.
+    // `owner` (the model) is what `threads`' link delivers to; `work` runs the writes. The changes
+    // a record beside the settings kept from the last run stand again at once (on this thread,
+    // before anything can be removed) and are written again.
     SettingsChanges(QObject& owner, BackgroundThreads& threads, ScreenWorkOperation& work, Preferences preferences,
                     QString home);
     // Stops the watch for the lock, and tells a scheduled run that waits that nobody answers.
@@ -122,6 +170,11 @@ public:
 
     // The roads `asked` binds while it stands (Road).
     static int binds(const Asked& asked);
+    // How `asked` is written (ChangeWrites::writeOf).
+    static Write writeOf(const Asked& asked);
+    // Why a write that answered false with `error` (its errno) was not taken, with `preferences`
+    // read to tell a file that cannot be read as intended.
+    static Cause causeOf(int error, const Preferences& preferences);
 
     // Makes `write` on a thread of the model's, after every change asked for before it, and hands
     // whether the file took it to `done` (may be empty) on this thread, unless `context` (may be
@@ -131,6 +184,11 @@ public:
     void write(QObject* context, Write write, std::function<void(bool)> done = {})
     {
         this->write(context, std::move(write), std::move(done), Asked());
+    }
+    // The user's change `asked`, written as writeOf() writes it.
+    void ask(QObject* context, const Asked& asked, std::function<void(bool)> done = {})
+    {
+        write(context, writeOf(asked), std::move(done), asked);
     }
     // Before a removal of `road` reads the settings: writes every standing change again, then
     // runs `then` here, once every change asked for so far has ended (at once when none is
@@ -143,17 +201,31 @@ public:
     bool writesPending() const { return m_writing || !m_writes.empty(); }
 
     const QList<Standing>& standing() const { return m_standing; }
+    // The user's last word on each setting, in the order asked: the changes standing and those
+    // whose write has not ended yet, later ones of a setting in place of earlier ones. What the
+    // file holds with these on it is what the user sees in Settings.
+    QList<Asked> outstanding() const;
     // Those that bind `road`.
     QList<Standing> binding(Road road) const;
-    // Writes the standing change `serial` again (the user's "Try again").
+    // Writes the standing change `serial` again (the user's "Try again"); the record that cannot
+    // be read is read again.
     void retry(quint64 serial);
     // Writes every standing change again that is not already on its way.
     void retryAll();
     // Whether the standing change `serial` is being written again.
     bool isRetrying(quint64 serial) const { return m_retrying.contains(serial); }
     // Forgets the standing change `serial`: the file's setting stands (the user's "Drop change").
+    // Its write on its way writes nothing; one the file took meanwhile is undone. The record that
+    // cannot be read is set aside.
     void drop(quint64 serial);
+    // Forgets the standing changes the file already holds (another writer stored them): the quit
+    // names only what the file still lacks.
+    void settleHeld();
     const std::shared_ptr<const InForce>& inForce() const { return m_inForceRead; }
+    // The record beside the settings that keeps the changes for the next start (empty: none is
+    // kept, as for settings in memory), and why it could not be written, while it could not.
+    QString recordFile() const;
+    const std::optional<QString>& recordNotKept() const { return m_recordNotKept; }
 
     // The scheduler's SettingsSettled hook: a run asks settle() for the automatic clean on the
     // GUI thread through `link`, and waits on a condition for the answer (the sentence of why its
@@ -162,9 +234,13 @@ public:
     Scheduler::SettingsSettled scheduledRunSettled(const std::weak_ptr<BackgroundThreads::Link>& link);
     // A scheduled run may have been cancelled: a wait for settle() looks again.
     void nudge();
+    // A scheduled run's automatic clean waited in vain for the lock of `path` (the settings' or
+    // the history's): scheduledCleanMayRun() follows once nobody keeps it.
+    void waitForScheduledClean(const QString& path);
 
-    // Whether the watch for the lock runs (the quit road waits for it to end).
-    bool isRunning() const { return m_watching; }
+    // Whether the watch for the lock runs or the record is being written (the quit road waits for
+    // both to end).
+    bool isRunning() const { return m_watching || m_cleanWatching || m_recordWriting; }
     // Stops the watch for the lock.
     void stopAll();
     // The quit road: every standing change is written once more, by the quit's rules; the watch
@@ -182,26 +258,40 @@ public:
     // "A change to your settings was not saved", or "2 changes …".
     static QString title(qsizetype count);
     // What a removal that stops for `names` says after its first sentence: which changes, where,
-    // what holds meanwhile and what to do.
+    // why the file did not take them, what holds meanwhile and what to do.
     QString stopSentence(const QStringList& names) const;
     // The first sentence of a removal that stops: "No items were removed: …" (`moved` false), or
     // "The copies were not moved: …".
     static QString stopped(qsizetype count, bool moved = false);
     // A scheduled run's held-back clean: both sentences.
     QString heldBackSentence(const QStringList& names) const;
-    // What the quit says of what is still not saved as the program ends.
+    // What the quit says of what is still not saved as the program ends: which, why, and that
+    // they are kept for the next start (or could not be).
     QString quitSentence(const QStringList& names) const;
-    // Settings' line of one standing change: which, why, and what holds meanwhile.
+    // Settings' line of one standing change: which, why, what holds meanwhile and what to do.
     QString cardSentence(const Standing& change) const;
+    // Why the file did not take `change`, and what to do, as one sentence about "the file"; none
+    // for a change kept from the last run that this one has not tried yet.
+    QString causeSentence(const Standing& change) const;
+    // What a scheduled run whose clean waited in vain for the settings' lock says: the file, the
+    // changes not saved to it, and that the clean runs once the file is free.
+    QString busyHeldBackSentence() const;
+    // What a reader hears beside a control whose change stands: that it is not saved, and which
+    // setting holds meanwhile.
+    static QString markFor(const Standing& change);
 
 Q_SIGNALS:
-    // The standing changes changed, or one was written again in vain.
+    // The standing changes changed, one is written again, or was written again in vain.
     void standingChanged();
+    // A change that stood was stored at last.
+    void storedLater(const SettingsChanges::Asked& asked);
     // A change of the schedule (switched on or off, its cadence) that stood was stored at last:
     // the scheduler starts again as the file now has it.
     void scheduleStoredLater();
-    // The watch for the lock ended: the quit road may now finish.
+    // The watch for a lock ended, or the record was written: the quit road may now finish.
     void ended();
+    // The lock a scheduled run's automatic clean waited for in vain is free.
+    void scheduledCleanMayRun();
 
 private:
     struct Pending {
@@ -214,15 +304,24 @@ private:
         bool retry = false;
         // The changes written again together: once one of them found the lock kept, the rest try
         // it once, so that a removal waits for it no longer than one write does.
-        std::shared_ptr<std::atomic<bool>> together;
+        std::shared_ptr<std::atomic<bool>> together = nullptr;
+        // Set once the user drops the change: its wait for the lock ends, and it writes nothing.
+        std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     };
     // Writes the standing change `serial` again, with the others of `together`.
     void retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together);
     // The next change asked for, when there is one.
     void nextWrite();
-    void writeEnded(const Pending& write, bool stored, bool busy);
-    // The standing changes changed: what they protect and switch off, and the watch.
+    void writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior);
+    // Puts in line what undoes `write`, which the file took although the user dropped it.
+    void undo(const Pending& write, const ChangeWrites::Prior& prior);
+    // The changes asked for or standing changed: what they protect and switch off, the record,
+    // the watch.
     void standingUpdated();
+    // The record of changes not saved: read at start (or again), written as they change.
+    void loadRecord();
+    void keepRecord();
+    void recordWritten(bool kept, int error);
     void watchLock();
     void lockCameFree();
     // A scheduled run waits: `then` hears its answer.
@@ -237,6 +336,8 @@ private:
     QString m_home;
 
     std::list<Pending> m_writes;
+    // The write on its way, while one is.
+    std::shared_ptr<Pending> m_inFlight;
     bool m_writing = false;
     quint64 m_lastSerial = 0;
     QList<Standing> m_standing;
@@ -255,7 +356,19 @@ private:
 
     bool m_watching = false;
     std::shared_ptr<std::atomic<bool>> m_watchStop;
+    bool m_cleanWatching = false;
+    std::shared_ptr<std::atomic<bool>> m_cleanWatchStop;
     const std::shared_ptr<Waits> m_waits;
+
+    QString m_recordPath;
+    // The record's changes as last handed to be written, and those to write after the write on
+    // its way.
+    std::optional<QList<Asked>> m_recordKept;
+    std::optional<QList<Asked>> m_recordNext;
+    bool m_recordWriting = false;
+    // Why the record could not be written, or is not written (one that cannot be read stays as
+    // it is until the user sets it aside).
+    std::optional<QString> m_recordNotKept;
 };
 
 } // namespace plenwick

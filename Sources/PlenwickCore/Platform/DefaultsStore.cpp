@@ -475,7 +475,9 @@ bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool
     const LockedFile file(m_path);
     // The folder holds the user's settings only: nobody else needs to list it.
     if (!file.makeFolder(0700)) {
+        const int why = errno;
         qWarning("The settings cannot be written: their folder cannot be made");
+        errno = why;
         return false;
     }
     // Unlocked, a second writer's change could be lost between this one's read and its write:

@@ -146,8 +146,12 @@ bool LockedFile::makeFolder(mode_t mode) const
 {
     const QByteArray target = PathCodec::encode(folder());
     struct stat info {};
-    if (::stat(target.constData(), &info) == 0)
+    // Something else in a folder's place says so, for whoever tells the user why nothing was written.
+    if (::stat(target.constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(info.st_mode);
+    }
     // From the top down: each missing folder is made in turn; one made meanwhile by someone else
     // is just as good.
     for (qsizetype slash = target.indexOf('/', 1);; slash = target.indexOf('/', slash + 1)) {
@@ -158,7 +162,11 @@ bool LockedFile::makeFolder(mode_t mode) const
         if (last)
             break;
     }
-    return ::stat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(target.constData(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 LockedFile::Lock::Lock(int fd, int error, QByteArray lockPath)

@@ -64,7 +64,8 @@ public:
     };
 
     // Makes the file's folder and any missing folder above it (mode 0755 under the umask; the
-    // file's own folder, when it has to be made, with `mode`). True when the folder exists.
+    // file's own folder, when it has to be made, with `mode`). True when the folder exists;
+    // false with errno saying why (ENOTDIR for something else in a folder's place).
     bool makeFolder(mode_t mode = 0755) const;
 
     // The shortest a writer waits for the lock, and what it waits more for each byte of the

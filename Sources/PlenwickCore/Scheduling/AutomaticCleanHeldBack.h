@@ -19,6 +19,9 @@ struct AutomaticCleanHeldBack {
     // the settings' problem (a sentence naming their file), or the path of the file someone
     // else keeps locked.
     QString detail;
+    // What the application says of it where it knows more than the cause and the file (the
+    // changes not saved to the settings someone else keeps locked); empty: the cause's sentence.
+    QString sentence = QString();
     bool operator==(const AutomaticCleanHeldBack&) const = default;
 };
 

@@ -110,12 +110,13 @@ Scheduler::~Scheduler()
         m_activity->invalidate();
 }
 
-void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled)
+void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled, StandingChanges standing)
 {
     std::shared_ptr<BackgroundActivity> previous;
     {
         std::lock_guard<std::mutex> locker(m_activityLock);
         previous = std::move(m_activity);
+        m_hooks.reset();
     }
     if (previous)
         previous->invalidate();
@@ -124,6 +125,11 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled)
     if (!preferences.scheduledScansEnabled() || !InstanceLock::acquire()) {
         cancelCurrentRun();
         return;
+    }
+    const Hooks hooks{std::move(canRun), std::move(onFinish), std::move(settled), std::move(standing)};
+    {
+        std::lock_guard<std::mutex> locker(m_activityLock);
+        m_hooks = hooks;
     }
 
     const Cadence cadence = preferences.cadence();
@@ -134,19 +140,18 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled)
         activity->interval = double(interval(cadence));
         activity->tolerance = double(tolerance(cadence));
         activity->repeats = true;
-        activity->schedule([weak, canRun, onFinish, settled](BackgroundActivity::Completion complete) {
+        activity->schedule([weak, hooks](BackgroundActivity::Completion complete) {
             std::shared_ptr<Scheduler> self = weak.lock();
             if (!self) {
                 complete(Result::finished);
                 return;
             }
             const std::shared_ptr<Threads> threads = self->m_threads;
-            const bool started =
-                spawn(threads, [self = std::move(self), canRun, onFinish, settled, complete]() mutable {
-                    const bool ran = self->runIfAllowed(canRun, onFinish, settled);
-                    self.reset();
-                    complete(ran ? Result::finished : Result::deferred);
-                });
+            const bool started = spawn(threads, [self = std::move(self), hooks, complete]() mutable {
+                const bool ran = self->runIfAllowed(hooks);
+                self.reset();
+                complete(ran ? Result::finished : Result::deferred);
+            });
             if (!started)
                 complete(Result::deferred);
         });
@@ -168,11 +173,27 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled)
     }
     if (overdue) {
         // Nobody keeps a handle on the check: neither stop() nor a later start ends it.
-        spawn(m_threads, [weak, canRun, onFinish, settled] {
+        spawn(m_threads, [weak, hooks] {
             if (const std::shared_ptr<Scheduler> self = weak.lock())
-                self->overdueCheck(canRun, onFinish, settled);
+                self->overdueCheck(hooks);
         });
     }
+}
+
+void Scheduler::runSoon()
+{
+    std::optional<Hooks> hooks;
+    {
+        std::lock_guard<std::mutex> locker(m_activityLock);
+        hooks = m_hooks;
+    }
+    if (!hooks)
+        return;
+    const std::weak_ptr<Scheduler> weak = weak_from_this();
+    spawn(m_threads, [weak, hooks = *hooks] {
+        if (const std::shared_ptr<Scheduler> self = weak.lock())
+            self->overdueCheck(hooks, true);
+    });
 }
 
 void Scheduler::stop()
@@ -181,6 +202,7 @@ void Scheduler::stop()
     {
         std::lock_guard<std::mutex> locker(m_activityLock);
         previous = std::move(m_activity);
+        m_hooks.reset();
     }
     if (previous)
         previous->invalidate();
@@ -206,7 +228,7 @@ bool Scheduler::waitForThreads(std::chrono::milliseconds timeout) const
     return m_threads->ended.wait_for(locker, timeout, [this] { return m_threads->live == 0; });
 }
 
-void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled)
+void Scheduler::overdueCheck(const Hooks& hooks, bool whatever)
 {
     try {
         sleep(overdueDelay);
@@ -216,17 +238,17 @@ void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish, con
     // Meanwhile the activity may have run and recorded its time, or the schedule changed.
     bool overdue = false;
     try {
-        overdue = isOverdue(clock.now());
+        overdue = whatever ? preferences.scheduledScansEnabled() : isOverdue(clock.now());
     } catch (...) {
         qWarning("The scheduler cannot tell the time; the overdue run is skipped");
     }
     if (overdue)
-        runIfAllowed(canRun, onFinish, settled);
+        runIfAllowed(hooks);
 }
 
-bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled)
+bool Scheduler::runIfAllowed(const Hooks& hooks)
 {
-    if (!ask(canRun))
+    if (!ask(hooks.canRun))
         return false;
     // From here on the application is marked busy until onFinish: whatever happens, it hears back
     // exactly once.
@@ -237,7 +259,7 @@ bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, con
     }
     Outcome outcome;
     try {
-        outcome = run(clock.now(), flag->checker(), settled);
+        outcome = run(clock.now(), flag->checker(), hooks.settled, hooks.standing);
     } catch (const std::exception& error) {
         qWarning("The scheduled run failed: %s", error.what());
         outcome = failedRun();
@@ -253,8 +275,8 @@ bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, con
             m_cancellation.reset();
     }
     try {
-        if (onFinish)
-            onFinish(std::move(outcome));
+        if (hooks.onFinish)
+            hooks.onFinish(std::move(outcome));
     } catch (...) {
         qWarning("The scheduler's finish hook failed");
     }
@@ -296,7 +318,7 @@ bool Scheduler::isAutoCleanable(const CleanupItem& item)
 }
 
 Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& isCancelled,
-                                  const SettingsSettled& settled) const
+                                  const SettingsSettled& settled, const StandingChanges& standing) const
 {
     const QString homeFolder = this->homeFolder();
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
@@ -361,10 +383,25 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         return outcome;
     }
 
-    // One reading of the settings decides both whether anything may go and what stays.
-    const Preferences::Soundness protection = preferences.soundness();
+    // One reading of the settings decides both whether anything may go and what stays, read
+    // together with what the user asked for that the file has not taken yet: a folder protected,
+    // or a module switched off, since `settled` answered.
+    Preferences::Soundness protection = preferences.soundness();
     if (protection.problem)
         return heldBack(HeldBack::Cause::settings, *protection.problem);
+    const Standing besides = standing ? standing() : Standing();
+    protection.protectedPaths.unite(besides.protectedPaths);
+    if (!besides.switchedOff.isEmpty()) {
+        items.removeIf([&besides](const CleanupItem& item) { return besides.switchedOff.contains(item.moduleID); });
+        planned = 0;
+        for (const CleanupItem& item : std::as_const(items))
+            planned = addSaturating(planned, item.bytes());
+        if (items.isEmpty()) {
+            Outcome outcome{first, std::nullopt, false, false};
+            outcome.passedOver = passedOver;
+            return outcome;
+        }
+    }
     const SafetyGuard guard = Preferences::guard(homeFolder, protection, Preferences::Vouchers::of(first, false));
     // Nobody watches an unattended clean-up: what it could not record must not go at all. The
     // room the receipt will take is kept before the first removal, so that a volume that fills

@@ -32,6 +32,7 @@
 #include "Scheduling/AutomaticCleanHeldBack.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -82,6 +83,16 @@ public:
     // when a change the user made was not saved, none when every one was. It stops waiting once
     // the run's cancellation test answers true. Empty: nothing to wait for.
     using SettingsSettled = std::function<std::optional<QString>(const CancellationTest&)>;
+    // What the application holds in force besides the settings file: the folders protected and
+    // the modules switched off by changes the user asked for that the file has not taken yet.
+    struct Standing {
+        QSet<QString> protectedPaths;
+        QSet<ModuleID> switchedOff;
+    };
+    // Asked by a run as it builds its automatic clean's guard, after the settings are read: what
+    // it protects protects and what it switches off stays, as if the file held it, so that nothing
+    // asked for after `settled` answered widens what goes. Empty: the file alone.
+    using StandingChanges = std::function<Standing()>;
     // One scan of the context's home folder, projects included.
     using ScanFunction = std::function<ScanReport(const ScanContext&)>;
     // Blocks for the given seconds of the clock that counts while the computer sleeps.
@@ -115,7 +126,11 @@ public:
     // Replaces the background activity with one at the stored cadence and, when a run is overdue,
     // starts an overdue check; with scheduled scans off (or in a process without the instance
     // lock) cancels the run under way and leaves the scheduler idle. Checks already started go on.
-    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled = {});
+    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled = {}, StandingChanges standing = {});
+    // Once more soon (overdueDelay from now), with the hooks of the last start, whether or not a
+    // run is overdue: a run whose automatic clean waited in vain for a lock someone else kept
+    // comes back once it is free. Nothing while scheduled scans are off.
+    void runSoon();
     // Invalidates and drops the activity and cancels the run under way. Never waits for it, and
     // does not end an overdue check.
     void stop();
@@ -131,17 +146,17 @@ public:
     // One scheduled run: a scan, `now` recorded as the last run unless it was cancelled, and with
     // automatic clean on, the clean-up of the auto-cleanable findings, its receipt appended, and
     // a second scan. The settings are read once `settled` has answered (the run ends as cancelled
-    // when it was cancelled meanwhile). Nothing unattended removes what it could not record, or
-    // goes by settings that cannot be trusted: the clean is held back (and says why) unless
-    // every change `settled` waited for was saved, the history reads,
-    // leaves room for the findings' bytes, the settings are sound and took the run's time (their
-    // lock is not kept by someone else), and the room the receipt will take in the history's
-    // folder and the history's lock are kept before the first removal. No lock is waited for
+    // when it was cancelled meanwhile), together with what `standing` holds in force besides. Nothing unattended
+    // removes what it could not record, or goes by settings that cannot be trusted: the clean is held back (and says
+    // why) unless every change `settled` waited for was saved, the history reads, leaves room for the findings' bytes,
+    // the settings are sound and took the run's time (their lock is not kept by someone else), and the room the receipt
+    // will take in the history's folder and the history's lock are kept before the first removal. No lock is waited for
     // longer than LockedFile::writerWait() of its store's size limit, nor once `isCancelled`
     // answers true (the run then ends as cancelled).
     // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
     // stores nor clears the current run's flag.
-    Outcome run(const QDateTime& now, const CancellationTest& isCancelled, const SettingsSettled& settled = {}) const;
+    Outcome run(const QDateTime& now, const CancellationTest& isCancelled, const SettingsSettled& settled = {},
+                const StandingChanges& standing = {}) const;
 
     // Safe, not a project finding, and not of the projects module. Command findings qualify,
     // unless the scan found their tool cannot run here.
@@ -156,6 +171,13 @@ public:
 
 private:
     struct Threads;
+    // What a start was handed: what every run it starts asks and tells.
+    struct Hooks {
+        CanRun canRun;
+        OnFinish onFinish;
+        SettingsSettled settled;
+        StandingChanges standing;
+    };
 
     // `home`, or the running user's home folder.
     QString homeFolder() const;
@@ -164,13 +186,17 @@ private:
 
     // What the activity's firing and the overdue check do once they may: ask `canRun`, and when
     // it allows, run and tell `onFinish`. False when `canRun` did not allow.
-    bool runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled);
-    void overdueCheck(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled);
+    bool runIfAllowed(const Hooks& hooks);
+    // Waits overdueDelay, then runs when a run is still overdue, or (`whatever`) in any case while
+    // scheduled scans are on.
+    void overdueCheck(const Hooks& hooks, bool whatever = false);
     // Runs `body` on a detached thread counted in `threads`. False when no thread could start.
     static bool spawn(const std::shared_ptr<Threads>& threads, std::function<void()> body);
 
     mutable std::mutex m_activityLock;
     std::shared_ptr<BackgroundActivity> m_activity;
+    // The hooks of the last start that scheduled runs; none while they are off.
+    std::optional<Hooks> m_hooks;
     mutable std::mutex m_cancellationLock;
     std::shared_ptr<CancellationFlag> m_cancellation;
     std::shared_ptr<Threads> m_threads;

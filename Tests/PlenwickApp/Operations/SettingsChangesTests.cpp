@@ -1,22 +1,54 @@
 // The user's changes to the settings that the file did not take: they stand until stored or
 // dropped, are written again as soon as the file's lock comes free, and a scheduled run waits for
-// what they bind on a condition that its cancellation and the model's end also end.
+// what they bind on a condition that its cancellation and the model's end also end. A dropped
+// change never lands, and what stands outlives the program, whatever ends it.
 #include "Support/AppFixture.h"
 
+#include "Operations/NotSavedRecord.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
+#include "Support/QtValues.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace plenwick {
 namespace {
+
+using Asked = SettingsChanges::Asked;
+
+// How many of this process's descriptors are open on `path`: one for each writer of ours (and the
+// watch for the lock) that waits for it.
+int openings(const QString& path)
+{
+    const std::filesystem::path wanted(QFile::encodeName(path).toStdString());
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 class SettingsChangesTest : public testkit::AppFixture {
 protected:
@@ -24,13 +56,39 @@ protected:
     Preferences fileSettings()
     {
         const Preferences settings(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()), home());
-        EXPECT_TRUE(settings.setHasCompletedOnboarding(true));
+        if (!settings.hasCompletedOnboarding())
+            EXPECT_TRUE(settings.setHasCompletedOnboarding(true));
         AppModel::Services s = services();
         s.preferences = settings;
         makeModel(s);
         return settings;
     }
-    SettingsChanges::Asked protecting(const QString& folder) const
+    QString settingsFile() const { return FileDefaultsStore::standardPath(); }
+    QString lockFile() const { return LockedFile(settingsFile()).lockPath(); }
+    QString recordFile() const { return NotSavedRecord::beside(settingsFile()).path(); }
+    // Another program keeps the settings' lock while the returned value lives.
+    std::unique_ptr<testkit::ForeignLock> holdLock() const
+    {
+        EXPECT_TRUE(LockedFile(settingsFile()).makeFolder());
+        auto held = std::make_unique<testkit::ForeignLock>(lockFile());
+        EXPECT_TRUE(held->ok());
+        return held;
+    }
+    SettingsChanges& changes() { return model->settingsChanges(); }
+    // Waits until `names` stand, with the event loop running.
+    bool standsAs(const QStringList& names)
+    {
+        return QTest::qWaitFor([&] { return SettingsChanges::names(changes().standing()) == names; }, 10000);
+    }
+    // Waits until every change asked for has ended and the record is written.
+    bool settled()
+    {
+        if (!QTest::qWaitFor([&] { return !changes().writesPending(); }, 20000))
+            return false;
+        model->awaitScreenWork();
+        return !changes().writesPending();
+    }
+    Asked protecting(const QString& folder) const
     {
         return {QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey, folder, true};
     }
@@ -43,32 +101,69 @@ TEST_F(SettingsChangesTest, AStandingChangeIsWrittenAsSoonAsTheLockComesFree)
     const Preferences settings = fileSettings();
     const QString folder = environment->home.dir(QStringLiteral("Work"));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
-    ASSERT_TRUE(LockedFile(FileDefaultsStore::standardPath()).makeFolder());
-    std::optional<testkit::ForeignLock> held;
-    held.emplace(LockedFile(FileDefaultsStore::standardPath()).lockPath());
-    ASSERT_TRUE(held->ok());
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
     model->writeSettings(
         nullptr, [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); }, {},
         protecting(folder));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->settingsChanges().standing().isEmpty(); }, 10000));
-    const SettingsChanges::Standing standing = model->settingsChanges().standing().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes().standing().isEmpty(); }, 10000));
+    const SettingsChanges::Standing standing = changes().standing().first();
     EXPECT_TRUE(standing.busy);
     EXPECT_EQ(standing.binds, SettingsChanges::removals | SettingsChanges::automaticClean);
-    EXPECT_EQ(model->settingsChanges().inForce()->protectedPaths(), QSet<QString>{folder});
+    EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder});
     QTest::qWait(300);
-    EXPECT_FALSE(model->settingsChanges().standing().isEmpty()) << "kept while the lock is kept";
+    EXPECT_FALSE(changes().standing().isEmpty()) << "kept while the lock is kept";
 
     held.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes().standing().isEmpty(); }, 20000));
     EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
-    EXPECT_TRUE(model->settingsChanges().inForce()->protectedPaths().isEmpty());
+    EXPECT_TRUE(changes().inForce()->protectedPaths().isEmpty());
 }
+
+// A scheduled run's thread asking for its answer, as the scheduler does. It is joined as it goes,
+// whatever failed before: a wait not answered yet is ended first (the run reads as cancelled and is
+// nudged, and the write it may wait behind is let go), so that a failed check ends its own test and
+// nothing else.
+class Asker {
+public:
+    Asker(testkit::FakeSchedule& schedule, CancellationTest isCancelled, std::function<void()> release)
+        : m_release(std::move(release))
+    {
+        std::promise<std::optional<QString>> promise;
+        m_answer = promise.get_future().share();
+        m_thread = std::thread([&schedule, abandon = m_abandon, isCancelled = std::move(isCancelled),
+                                promise = std::move(promise)]() mutable {
+            promise.set_value(schedule.settled([abandon, isCancelled] { return abandon->load() || isCancelled(); }));
+        });
+    }
+    ~Asker()
+    {
+        if (!answered()) {
+            m_abandon->store(true);
+            m_release();
+        }
+        m_thread.join();
+    }
+    Asker(const Asker&) = delete;
+    Asker& operator=(const Asker&) = delete;
+
+    bool answered() const { return m_answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    // Once answered().
+    std::optional<QString> answer() const { return m_answer.get(); }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> m_abandon = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> m_release;
+    std::shared_future<std::optional<QString>> m_answer;
+    std::thread m_thread;
+};
 
 // A scheduled run waits for the settings on a condition, not by looking again and again: it hears
 // the answer once the changes asked for have ended (none binding it, or why its clean is held
 // back), stops waiting once it is cancelled, and hears that nobody answers once the model goes.
 TEST_F(SettingsChangesTest, AScheduledRunsWaitEndsOnTheAnswerItsCancellationOrTheModelsEnd)
 {
+    // The file has the automatic clean on; the user switches it off.
+    preferences->setAutoCleanEnabled(true);
     makeModel();
     model->refreshSchedule();
     // A change the file takes only once the test lets it, so that the answer waits.
@@ -86,20 +181,22 @@ TEST_F(SettingsChangesTest, AScheduledRunsWaitEndsOnTheAnswerItsCancellationOrTh
         }
         opened.notify_all();
     };
-    // The thread of a run, asking as the scheduler does.
-    const auto ask = [&](const CancellationTest& isCancelled) {
-        auto answer = std::make_shared<std::optional<std::optional<QString>>>();
-        auto asked =
-            std::make_shared<std::thread>([this, answer, isCancelled] { *answer = schedule->settled(isCancelled); });
-        return std::make_pair(answer, asked);
+    // Whatever ends the test, no run waits on: the gate opens and the wait is nudged.
+    const auto release = [&] {
+        letGo();
+        if (model)
+            model->settingsChanges().nudge();
     };
 
     // Nothing asked for, nothing standing: answered at once with nothing that binds it.
     {
-        auto [answer, asker] = ask(neverCancelled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000));
-        asker->join();
-        EXPECT_EQ(**answer, std::nullopt);
+        Asker asker(*schedule, neverCancelled(), release);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.answered(); }, 10000));
+        EXPECT_EQ(asker.answer(), std::nullopt);
+    }
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        open = false;
     }
     // A change that does not land until let go: the run waits, then is told why its clean waits.
     model->writeSettings(nullptr,
@@ -112,13 +209,12 @@ TEST_F(SettingsChangesTest, AScheduledRunsWaitEndsOnTheAnswerItsCancellationOrTh
                          {QStringLiteral("Clean safe items automatically: Off"), Preferences::autoCleanKey, QString(),
                           false});
     {
-        auto [answer, asker] = ask(neverCancelled());
+        Asker asker(*schedule, neverCancelled(), release);
         QTest::qWait(200);
-        EXPECT_FALSE(answer->has_value()) << "it waits for the change";
+        EXPECT_FALSE(asker.answered()) << "it waits for the change";
         letGo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000));
-        asker->join();
-        EXPECT_EQ(**answer,
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.answered(); }, 10000));
+        EXPECT_EQ(asker.answer(),
                   std::optional<QString>(QStringLiteral(
                       "No items were removed: a change to your settings was not saved. Not saved to "
                       "~/.config/Plenwick/preferences.json: Clean safe items automatically: Off. Nothing is "
@@ -132,20 +228,20 @@ TEST_F(SettingsChangesTest, AScheduledRunsWaitEndsOnTheAnswerItsCancellationOrTh
     }
     std::atomic<bool> cancelled = false;
     {
-        auto [answer, asker] = ask([&] { return cancelled.load(); });
+        Asker asker(
+            *schedule, [&] { return cancelled.load(); }, release);
         QTest::qWait(200);
-        EXPECT_FALSE(answer->has_value());
+        EXPECT_FALSE(asker.answered());
         cancelled = true;
         model->cancelScan(); // as "Cancel scan" does
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000));
-        asker->join();
-        EXPECT_EQ(**answer, std::nullopt) << "cancelled, the run is told nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.answered(); }, 10000));
+        EXPECT_EQ(asker.answer(), std::nullopt) << "cancelled, the run is told nothing";
     }
     // The model goes while a run waits: it hears that nobody can answer.
     {
-        auto [answer, asker] = ask(neverCancelled());
+        Asker asker(*schedule, neverCancelled(), release);
         QTest::qWait(200);
-        EXPECT_FALSE(answer->has_value());
+        EXPECT_FALSE(asker.answered());
         // Its threads are joined as it goes: the write in hand is let go first.
         std::thread ending([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -153,10 +249,435 @@ TEST_F(SettingsChangesTest, AScheduledRunsWaitEndsOnTheAnswerItsCancellationOrTh
         });
         model.reset();
         ending.join();
-        asker->join();
-        ASSERT_TRUE(answer->has_value());
-        EXPECT_EQ(**answer, std::optional<QString>(QString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.answered(); }, 10000));
+        EXPECT_EQ(asker.answer(), std::optional<QString>(QString()));
     }
+}
+
+// "Drop change" while "Try again" waits for the lock: the write it dropped ends its wait at once
+// and writes nothing when the lock comes free, whether the change would narrow what may go, widen
+// it, or switch the schedule on over a file whose automatic clean is on. The file ends as the user
+// left it: with its own setting.
+TEST_F(SettingsChangesTest, ADroppedChangeNeverLandsThoughItsRetryWaitedForTheLock)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const struct {
+        const char* name;
+        std::function<void(const Preferences&)> before;
+        Asked asked;
+        std::function<bool(const Preferences&)> fileAsBefore;
+    } cases[] = {
+        {"a folder protected", [](const Preferences&) {}, protecting(folder),
+         [](const Preferences& settings) { return settings.protectedPaths().isEmpty(); }},
+        {"a protection taken away",
+         [folder](const Preferences& settings) { EXPECT_TRUE(settings.addProtectedPath(folder)); },
+         {QStringLiteral("Stop protecting ~/Work"), Preferences::protectedPathsKey, folder, false},
+         [folder](const Preferences& settings) { return settings.protectedPaths() == QSet<QString>{folder}; }},
+        {"the schedule switched on",
+         [](const Preferences& settings) { EXPECT_TRUE(settings.setAutoCleanEnabled(true)); },
+         {QStringLiteral("Scan on a schedule: On"), Preferences::scheduledScansKey, QString(), true},
+         [](const Preferences& settings) { return !settings.scheduledScansEnabled() && settings.autoCleanEnabled(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        QFile::remove(settingsFile());
+        QFile::remove(recordFile());
+        const Preferences settings = fileSettings();
+        c.before(settings);
+        std::unique_ptr<testkit::ForeignLock> held = holdLock();
+        {
+            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+            changes().ask(nullptr, c.asked);
+            ASSERT_TRUE(standsAs({c.asked.name}));
+        }
+        // "Try again" waits for the lock as a write does, long; the user drops the change meanwhile.
+        const testkit::ShortLockWait long_(std::chrono::seconds(20));
+        const quint64 serial = changes().standing().first().serial;
+        changes().retry(serial);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        QElapsedTimer dropped;
+        dropped.start();
+        changes().drop(serial);
+        EXPECT_TRUE(changes().standing().isEmpty());
+        held.reset();
+        ASSERT_TRUE(settled());
+        EXPECT_LT(dropped.elapsed(), 10000) << "the drop ended the retry's wait";
+        QTest::qWait(100);
+        EXPECT_TRUE(c.fileAsBefore(settings)) << "the dropped change never landed";
+        EXPECT_TRUE(changes().standing().isEmpty());
+        EXPECT_TRUE(changes().outstanding().isEmpty());
+        EXPECT_TRUE(changes().inForce()->protectedPaths().isEmpty());
+        EXPECT_FALSE(QFile::exists(recordFile())) << "nothing is kept for the next start";
+    }
+}
+
+// A change the file took in the moment the user dropped it, before the drop could stop its write:
+// what the file held is written back, unless the user made a change of the same setting since,
+// which is then the last word.
+TEST_F(SettingsChangesTest, AChangeTheFileTookAsItWasDroppedIsWrittenBack)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain ? "protected again after the drop" : "dropped");
+        model.reset();
+        QFile::remove(settingsFile());
+        QFile::remove(recordFile());
+        const Preferences settings = fileSettings();
+        std::unique_ptr<testkit::ForeignLock> held = holdLock();
+        {
+            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+            changes().ask(nullptr, protecting(folder));
+            ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+        }
+        const testkit::ShortLockWait long_(std::chrono::seconds(20));
+        const quint64 serial = changes().standing().first().serial;
+        changes().retry(serial);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        // The lock goes and the retry stores the change; the window hears of it only after the user
+        // dropped it (no event is handled meanwhile).
+        held.reset();
+        QElapsedTimer waited;
+        waited.start();
+        while (!settings.protectedPaths().contains(folder) && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(settings.protectedPaths().contains(folder));
+        changes().drop(serial);
+        if (askedAgain)
+            changes().ask(nullptr, protecting(folder));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(settings.protectedPaths(), askedAgain ? QSet<QString>{folder} : QSet<QString>())
+            << "the file ends with the user's last word";
+        EXPECT_TRUE(changes().standing().isEmpty());
+        EXPECT_TRUE(changes().outstanding().isEmpty());
+    }
+}
+
+// Written back while another program keeps the lock again, the earlier setting stands like any
+// other change, named after the drop, and says why: it binds what it protects.
+TEST_F(SettingsChangesTest, WhatUndoesADropStandsUntilItIsStored)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const Preferences settings = fileSettings();
+    ASSERT_TRUE(settings.addProtectedPath(folder));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const Asked release{QStringLiteral("Stop protecting ~/Work"), Preferences::protectedPathsKey, folder, false};
+    {
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+        changes().ask(nullptr, release);
+        ASSERT_TRUE(standsAs({release.name}));
+    }
+    const quint64 serial = changes().standing().first().serial;
+    {
+        const testkit::ShortLockWait long_(std::chrono::seconds(20));
+        changes().retry(serial);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000));
+        held.reset();
+        QElapsedTimer waited;
+        waited.start();
+        while (settings.protectedPaths().contains(folder) && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(settings.protectedPaths().contains(folder));
+        // The user drops it as the lock is taken again: the write back waits in vain.
+        held = holdLock();
+        changes().drop(serial);
+    }
+    const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+    ASSERT_TRUE(standsAs({QStringLiteral("Drop change: Stop protecting ~/Work")}));
+    const SettingsChanges::Standing back = changes().standing().first();
+    EXPECT_TRUE(back.asked.undoes);
+    EXPECT_TRUE(back.asked.adds);
+    EXPECT_EQ(back.binds, SettingsChanges::removals | SettingsChanges::automaticClean);
+    EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder});
+    EXPECT_EQ(changes().cardSentence(back),
+              QStringLiteral("Drop change: Stop protecting ~/Work was not saved: another program keeps %1 busy. The "
+                             "file took the change you dropped before the drop could stop it: Plenwick writes back "
+                             "the setting it held. Nothing is removed until it is saved or you drop it.")
+                  .arg(settingsFile()));
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes().standing().isEmpty(); }, 20000));
+    EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+}
+
+// What stood when the program ended stands again at the next start, shown and binding, whether it
+// quit, was killed or crashed (the record beside the settings, as the program left it), and is
+// stored once the file is free; one the file took meanwhile is settled.
+TEST_F(SettingsChangesTest, AChangeStandingAtTheEndStandsAgainAtTheNextStart)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "ended");
+        model.reset();
+        QFile::remove(settingsFile());
+        QFile::remove(recordFile());
+        ASSERT_TRUE(fileSettings().setScheduledScansEnabled(true));
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+        std::unique_ptr<testkit::ForeignLock> held = holdLock();
+        changes().ask(nullptr, protecting(folder));
+        changes().ask(nullptr,
+                      {QStringLiteral("Scan on a schedule: Off"), Preferences::scheduledScansKey, QString(), false});
+        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work"), QStringLiteral("Scan on a schedule: Off")}));
+        ASSERT_TRUE(settled());
+        const QByteArray left = testkit::readBytes(recordFile());
+        ASSERT_FALSE(left.isEmpty()) << "kept as it came to stand";
+        if (killed) {
+            // Nothing more of the program's: the record is what it left.
+            model.reset();
+            QFile record(recordFile());
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            record.write(left);
+        } else {
+            ASSERT_TRUE(await(model->prepareForQuit()));
+            model.reset();
+        }
+
+        // The next start, the lock still kept.
+        const Preferences settings = fileSettings();
+        EXPECT_EQ(SettingsChanges::names(changes().standing()),
+                  (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan on a schedule: Off")}));
+        EXPECT_EQ(SettingsChanges::names(changes().binding(SettingsChanges::removals)),
+                  QStringList{QStringLiteral("Protect ~/Work")});
+        EXPECT_FALSE(changes().binding(SettingsChanges::scheduledRuns).isEmpty());
+        EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder});
+        bool answered = false;
+        QStringList binding;
+        changes().settle(model.get(), SettingsChanges::removals, [&](const QList<SettingsChanges::Standing>& binds) {
+            binding = SettingsChanges::names(binds);
+            answered = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+        EXPECT_EQ(binding, QStringList{QStringLiteral("Protect ~/Work")}) << "a clean-up stops";
+
+        held.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes().standing().isEmpty(); }, 20000));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+        EXPECT_FALSE(settings.scheduledScansEnabled());
+        EXPECT_FALSE(QFile::exists(recordFile()));
+    }
+    // A change the record kept that the file holds by now stands no more.
+    model.reset();
+    ASSERT_TRUE(NotSavedRecord::beside(settingsFile()).write({protecting(folder)}));
+    fileSettings();
+    EXPECT_TRUE(changes().standing().isEmpty());
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(QFile::exists(recordFile()));
+}
+
+// A record of changes not saved that cannot be read as the program writes it may hold anything
+// the user said: nothing is removed while it stands, Settings names it, and the user reads it
+// again once mended (Try again) or sets it aside (Drop change), which keeps it beside.
+TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrSetAside)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString reason;
+    } cases[] = {
+        {"damaged", [](const QString& path) { writeBytes(path, "{\"changes\": [{\"name\": 1}]}"); },
+         QStringLiteral("it is damaged")},
+        {"a setting it does not write",
+         [](const QString& path) {
+             writeBytes(path, "{\"changes\": [{\"adds\": true, \"name\": \"x\", \"setting\": \"plenwick.x\"}]}");
+         },
+         QStringLiteral("it is damaged")},
+        {"another account's",
+         [&](const QString& path) {
+             ASSERT_TRUE(NotSavedRecord(path).write({protecting(folder)}));
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+         },
+         QStringLiteral("it belongs to another account")},
+        {"too large", [](const QString& path) { writeBytes(path, QByteArray(NotSavedRecord::sizeLimit + 1, ' ')); },
+         QStringLiteral("it is larger than any record Plenwick writes")},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }, QStringLiteral("it is not a plain file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        QDir(QFileInfo(recordFile()).path()).removeRecursively();
+        ASSERT_TRUE(LockedFile(settingsFile()).makeFolder());
+        c.make(recordFile());
+        fileSettings();
+        const QList<SettingsChanges::Standing> binding = changes().binding(SettingsChanges::removals);
+        ASSERT_EQ(binding.size(), 1);
+        EXPECT_EQ(binding.first().asked.key, SettingsChanges::recordKey);
+        EXPECT_FALSE(changes().binding(SettingsChanges::automaticClean).isEmpty());
+        EXPECT_EQ(changes().cardSentence(binding.first()),
+                  QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
+                                 "saved: %2. Nothing is removed until it can be read or you drop the changes it keeps.")
+                      .arg(recordFile(), c.reason));
+        // A change of this run is not written over it.
+        changes().ask(nullptr, {QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true});
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(NotSavedRecord::beside(settingsFile()).read().problem, std::optional<QString>(c.reason));
+
+        // Set aside, it is kept beside under another name, and nothing binds any more.
+        changes().drop(binding.first().serial);
+        EXPECT_TRUE(changes().binding(SettingsChanges::removals).isEmpty());
+        const QStringList aside = QDir(QFileInfo(recordFile()).path())
+                                      .entryList({NotSavedRecord::fileName + QStringLiteral(".unreadable-*")},
+                                                 QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(aside.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(recordFile()));
+    }
+    // Mended, and read again: what it keeps stands.
+    model.reset();
+    writeBytes(recordFile(), "not a record");
+    fileSettings();
+    ASSERT_EQ(changes().standing().size(), 1);
+    const quint64 unreadable = changes().standing().first().serial;
+    ASSERT_TRUE(NotSavedRecord(recordFile()).write({protecting(folder)}));
+    const std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+    changes().retry(unreadable);
+    EXPECT_EQ(SettingsChanges::names(changes().binding(SettingsChanges::removals)),
+              QStringList{QStringLiteral("Protect ~/Work")});
+}
+
+// Why the file refused a change, and what to do, wherever it is told: a full volume is no busy
+// lock, and the refusals, the card and the quit say so.
+TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
+{
+    fileSettings();
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const auto refusing = [](int error) {
+        return [error](const Preferences&) {
+            errno = error;
+            return false;
+        };
+    };
+    model->writeSettings(nullptr, refusing(ENOSPC), {}, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    const SettingsChanges::Standing full = changes().standing().first();
+    EXPECT_EQ(full.cause, SettingsChanges::Cause::noRoom);
+    EXPECT_EQ(changes().cardSentence(full),
+              QStringLiteral("Protect ~/Work was not saved to %1. The volume the file is on is full: free some space, "
+                             "then press Try again. Nothing is removed until it is saved or you drop it.")
+                  .arg(settingsFile()));
+    EXPECT_EQ(changes().heldBackSentence({full.asked.name}),
+              QStringLiteral("No items were removed: a change to your settings was not saved. Not saved to "
+                             "~/.config/Plenwick/preferences.json: Protect ~/Work. Nothing is removed until the change "
+                             "is saved or you drop it in Settings. The volume the file is on is full: free some space, "
+                             "then press Try again."));
+    EXPECT_EQ(changes().quitSentence({full.asked.name}),
+              QStringLiteral(
+                  "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. The volume the file is "
+                  "on is full: free some space, then press Try again. Plenwick keeps the change and tries to "
+                  "save it again at its next start."));
+    EXPECT_EQ(changes().recordFile(), recordFile());
+
+    const struct {
+        int error;
+        SettingsChanges::Cause cause;
+        const char* said;
+    } cases[] = {
+        {EACCES, SettingsChanges::Cause::noPermission,
+         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
+        {EROFS, SettingsChanges::Cause::noPermission,
+         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
+        {EISDIR, SettingsChanges::Cause::inTheWay,
+         "Something other than a file stands where the file, its folder or its lock file should be: move it aside, "
+         "then press Try again."},
+        {EIO, SettingsChanges::Cause::other,
+         "The file could not be written (Input/output error): press Try again once it can be."},
+        {0, SettingsChanges::Cause::other, "The file did not take it: press Try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Asked asked{QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true};
+        model->writeSettings(nullptr, refusing(c.error), {}, asked);
+        ASSERT_TRUE(settled());
+        const auto at = std::find_if(changes().standing().cbegin(), changes().standing().cend(),
+                                     [&](const SettingsChanges::Standing& s) { return s.asked == asked; });
+        ASSERT_NE(at, changes().standing().cend());
+        EXPECT_EQ(at->cause, c.cause);
+        EXPECT_EQ(changes().causeSentence(*at), QString::fromUtf8(c.said));
+    }
+}
+
+// A settings file of another account is neither read nor written as the user's: a change stands,
+// and its card says whose the file is and what to do, not that the account may not write it.
+TEST_F(SettingsChangesTest, AChangeRefusedByAFileOfAnotherAccountSaysWhoseTheFileIs)
+{
+    fileSettings();
+    ASSERT_EQ(::chown(QFile::encodeName(settingsFile()).constData(), 65534, 65534), 0);
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    changes().ask(nullptr, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    const SettingsChanges::Standing standing = changes().standing().first();
+    EXPECT_EQ(standing.cause, SettingsChanges::Cause::ofAnother);
+    EXPECT_EQ(changes().cardSentence(standing),
+              QStringLiteral("Protect ~/Work was not saved to %1. The file belongs to another account: move it away "
+                             "or make it yours, then press Try again. Nothing is removed until it is saved or you drop "
+                             "it.")
+                  .arg(settingsFile()));
+}
+
+// Where even the record of changes not saved cannot be written, Settings and the quit say so: the
+// change is not kept for the next start.
+TEST_F(SettingsChangesTest, ARecordThatCannotBeWrittenIsSaid)
+{
+    fileSettings();
+    // A folder with something in it where the record goes: nothing can be renamed over it.
+    ASSERT_TRUE(QDir().mkpath(recordFile() + QStringLiteral("/inside")));
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    changes().ask(nullptr, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes().recordNotKept().has_value());
+    const QString why = *changes().recordNotKept();
+    EXPECT_EQ(changes().cardSentence(changes().standing().first()),
+              QStringLiteral("Protect ~/Work was not saved: another program keeps %1 busy. Nothing is removed until it "
+                             "is saved or you drop it. It is not kept for the next start either: "
+                             "~/.config/Plenwick/changes-not-saved.json cannot be written (%2).")
+                  .arg(settingsFile(), why));
+    EXPECT_EQ(changes().quitSentence({QStringLiteral("Protect ~/Work")}),
+              QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. Another program keeps "
+                             "the file busy. Plenwick could not keep it for its next start either "
+                             "(~/.config/Plenwick/changes-not-saved.json: %1): make the change again in Settings then.")
+                  .arg(why));
+}
+
+// What the user asks for counts from the moment it is asked, while its write still waits for the
+// lock: what the scans, the report and every guard read protects it, the scheduled run's guard
+// included, and the quit names only what the file still lacks.
+TEST_F(SettingsChangesTest, AChangeCountsFromTheMomentItIsAskedAndTheQuitNamesWhatTheFileLacks)
+{
+    const Preferences settings = fileSettings();
+    model->refreshSchedule();
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(500));
+    changes().ask(nullptr, protecting(folder));
+    changes().ask(nullptr,
+                  {QStringLiteral("Scan Python: Off"), Preferences::disabledModulesKey, QStringLiteral("python"),
+                   true});
+    changes().ask(nullptr, {QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true});
+    // Nothing has answered yet.
+    EXPECT_TRUE(changes().writesPending());
+    EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder});
+    EXPECT_EQ(changes().inForce()->switchedOff(), QSet<ModuleID>{ModuleID::python});
+    EXPECT_EQ(schedule->standing().protectedPaths, QSet<QString>{folder}) << "the scheduled run's guard";
+    EXPECT_EQ(schedule->standing().switchedOff, QSet<ModuleID>{ModuleID::python});
+    EXPECT_TRUE(model->reportGuard(settings.soundness()).isProtected(folder + QStringLiteral("/x")));
+    // Taken away again before the file answers: the last word holds, and as the file does not
+    // protect the folder either, nothing of it stands.
+    changes().ask(nullptr, {QStringLiteral("Stop protecting ~/Work"), Preferences::protectedPathsKey, folder, false});
+    EXPECT_TRUE(changes().inForce()->protectedPaths().isEmpty());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(SettingsChanges::names(changes().standing()),
+              (QStringList{QStringLiteral("Scan Python: Off"), QStringLiteral("Low disk alerts: On")}));
+
+    // Another copy of the program stores the module's switch meanwhile: the quit names the rest.
+    held.reset();
+    ASSERT_TRUE(settings.setModuleDisabled(ModuleID::python, true));
+    changes().settleHeld();
+    EXPECT_EQ(SettingsChanges::names(changes().standing()), QStringList{QStringLiteral("Low disk alerts: On")});
 }
 
 } // namespace

@@ -708,6 +708,56 @@ TEST_F(SchedulerTest, TheSettingsAreReadOnceTheApplicationsChangesAreIn)
     }
 }
 
+// What the application holds in force besides the file, a folder protected or a module switched
+// off that the file has not taken yet, is read with the settings as the guard is built: whatever
+// the application answered before, its folder stays and its module's findings are not cleaned.
+TEST_F(SchedulerTest, TheGuardReadsTheChangesTheApplicationHoldsInForceWithTheFile)
+{
+    const QString kept = home.file(s("Library/Caches/tool/data"), 5000);
+    const QString python = home.file(s("Library/Caches/pip/data"), 5000);
+    const QString other = home.file(s("Library/Caches/other/data"), 5000);
+    CleanupItem pip = pathFinding(s("python.pip"), home.abs(s("Library/Caches/pip")));
+    pip.moduleID = ModuleID::python;
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool"))), pip,
+                 pathFinding(s("system.other"), home.abs(s("Library/Caches/other")))});
+    schedule(true, std::nullopt);
+    // Nothing binds the run as it asks; the user protects the folder and switches Python off after.
+    const Scheduler::SettingsSettled settled = [](const CancellationTest&) { return std::nullopt; };
+    const Scheduler::StandingChanges standing = [&] {
+        return Scheduler::Standing{{home.abs(s("Library/Caches/tool"))}, {ModuleID::python}};
+    };
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled(), settled, standing);
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), 2) << "the switched-off module's finding is not tried";
+    EXPECT_EQ(outcome.receipt->entries.at(0).method, RemovalMethod::refused);
+    EXPECT_EQ(outcome.receipt->entries.at(1).method, RemovalMethod::deleted);
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(exists(python));
+    EXPECT_FALSE(exists(other));
+}
+
+// A run whose automatic clean waited in vain for a lock comes back soon once asked to, overdue or
+// not, with the hooks of the last start; none while the schedule is stopped.
+TEST_F(SchedulerTest, ARunAskedForSoonComesWhetherOrNotOneIsOverdue)
+{
+    schedule(false, 60);
+    start();
+    EXPECT_EQ(sleeps.asked(), QList<double>());
+    scheduler->runSoon();
+    ASSERT_TRUE(sleeps.waitSleeping(1));
+    EXPECT_EQ(sleeps.asked(), (QList<double>{20}));
+    sleeps.release();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(asked.load(), 1);
+
+    scheduler->stop();
+    scheduler->runSoon();
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(asked.load(), 1) << "stopped, nothing runs";
+}
+
 // A command finding whose tool the scan found missing (or refused as untrusted) is not tried: no
 // failure is recorded for it, and the outcome names it with the reason.
 TEST_F(SchedulerTest, TheAutomaticCleanPassesOverACommandWhoseToolCannotRun)

@@ -87,46 +87,37 @@ void SettingsView::setScheduledScans(bool on)
     changed();
     // Switched off and not saved, no scheduled run starts and none cleans until it is saved or
     // dropped; switched on and not saved, the schedule stays as the file has it.
-    store(
-        Change::scheduledScans,
-        {SettingsLogic::namedSwitch(text("Scan on a schedule"), on), Preferences::scheduledScansKey, QString(), on},
-        [on](const Preferences& preferences) {
-            bool taken = preferences.setScheduledScansEnabled(on);
-            if (!on && taken)
-                taken = preferences.setAutoCleanEnabled(false);
-            return taken;
-        },
-        [this](bool taken) {
-            // The schedule changes only as far as the file took the switch.
-            if (!taken)
-                return;
-            // The restart waits for the permission question; the scheduler reads the stored setting
-            // when it starts, so a late answer applies the latest choice.
-            AppModel* model = &m_model;
-            const bool on = m_state.scheduledScans;
-            QTimer::singleShot(0, model, [model, on] {
-                const auto notifier = model->services().notifier;
-                if (on && notifier)
-                    afterward(notifier->requestPermissionIfNeeded(), model, [model] { model->refreshSchedule(); });
-                else
-                    model->refreshSchedule();
-            });
-        });
+    store(Change::scheduledScans,
+          {SettingsLogic::namedSwitch(text("Scan on a schedule"), on), Preferences::scheduledScansKey, QString(), on},
+          [this](bool taken) {
+              // The schedule changes only as far as the file took the switch.
+              if (!taken)
+                  return;
+              // The restart waits for the permission question; the scheduler reads the stored setting
+              // when it starts, so a late answer applies the latest choice.
+              AppModel* model = &m_model;
+              const bool on = m_state.scheduledScans;
+              QTimer::singleShot(0, model, [model, on] {
+                  const auto notifier = model->services().notifier;
+                  if (on && notifier)
+                      afterward(notifier->requestPermissionIfNeeded(), model, [model] { model->refreshSchedule(); });
+                  else
+                      model->refreshSchedule();
+              });
+          });
 }
 
 void SettingsView::setCadence(SchedulerCadence cadence)
 {
     m_state.cadence = cadence;
     changed();
-    store(
-        Change::cadence,
-        {SettingsLogic::namedChange(text("How often"), displayName(cadence)), Preferences::cadenceKey, QString(), true,
-         rawValue(cadence)},
-        [cadence](const Preferences& preferences) { return preferences.setCadence(cadence); },
-        [this](bool taken) {
-            if (taken)
-                m_model.refreshSchedule();
-        });
+    store(Change::cadence,
+          {SettingsLogic::namedChange(text("How often"), displayName(cadence)), Preferences::cadenceKey, QString(),
+           true, rawValue(cadence)},
+          [this](bool taken) {
+              if (taken)
+                  m_model.refreshSchedule();
+          });
 }
 
 void SettingsView::setAutoClean(bool on)
@@ -136,26 +127,23 @@ void SettingsView::setAutoClean(bool on)
     // Switched off and not saved, the automatic clean waits until it is saved or dropped.
     store(Change::autoClean,
           {SettingsLogic::namedSwitch(text("Clean safe items automatically"), on), Preferences::autoCleanKey, QString(),
-           on},
-          [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); });
+           on});
 }
 
 void SettingsView::setLowDiskAlerts(bool on)
 {
     m_state.lowDiskAlerts = on;
     changed();
-    store(
-        Change::lowDiskAlerts,
-        {SettingsLogic::namedSwitch(text("Low disk alerts"), on), Preferences::lowDiskAlertsKey, QString(), on},
-        [on](const Preferences& preferences) { return preferences.setLowDiskAlertsEnabled(on); },
-        [this](bool taken) {
-            AppModel* model = &m_model;
-            if (taken && m_state.lowDiskAlerts)
-                QTimer::singleShot(0, model, [model] {
-                    if (const auto notifier = model->services().notifier)
-                        notifier->requestPermissionIfNeeded();
-                });
-        });
+    store(Change::lowDiskAlerts,
+          {SettingsLogic::namedSwitch(text("Low disk alerts"), on), Preferences::lowDiskAlertsKey, QString(), on},
+          [this](bool taken) {
+              AppModel* model = &m_model;
+              if (taken && m_state.lowDiskAlerts)
+                  QTimer::singleShot(0, model, [model] {
+                      if (const auto notifier = model->services().notifier)
+                          notifier->requestPermissionIfNeeded();
+                  });
+          });
 }
 
 void SettingsView::clearTrend()

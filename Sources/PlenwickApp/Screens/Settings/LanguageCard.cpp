@@ -2,8 +2,6 @@
 
 #include "AppModel.h"
 
-#include <cerrno>
-
 namespace plenwick {
 
 using namespace SettingsCards;
@@ -55,21 +53,18 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     if (language == m_state.language)
         return;
     m_state.language = language;
-    m_state.languageNeedsRestart = true;
     changed();
-    // The engine's texts follow once the file has the choice (the text override is set there).
+    // The engine's texts follow once the file has the choice (the text override is set there), and
+    // only then does the note say that scan results are in the new language and the rest follows at
+    // the next start: a choice the file did not take switches nothing, now or then.
     store(Change::language,
           {SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
            Preferences::languageKey, QString(), true, language.value_or(QString())},
-          [language](const Preferences& preferences) {
-              // The setter says nothing of a file that did not take it: the file read back does, and
-              // why is kept for whoever asks (someone else kept its lock).
-              errno = 0;
-              preferences.setPreferredLanguage(language);
-              const int why = errno;
-              const bool taken = preferences.preferredLanguage() == language;
-              errno = why;
-              return taken;
+          [this](bool taken) {
+              if (!taken)
+                  return;
+              m_state.languageNeedsRestart = true;
+              changed();
           });
 }
 

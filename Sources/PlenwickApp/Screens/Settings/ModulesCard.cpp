@@ -26,7 +26,16 @@ QWidget* SettingsView::modules()
         auto* name = new StyledLabel(displayName(id), Type::body, Palette::primary);
         // Beside its size and switch a long name wraps rather than lose its end.
         name->setWraps(true);
-        row->row()->addWidget(name, 1);
+        // A switch whose change the file did not take says so under its name, which keeps the room
+        // it has without the mark ("KI-Programmierwerkzeuge" in the smallest window).
+        auto* mark = new StyledLabel(text("not saved"), Type::numberS, Palette::warn);
+        mark->setObjectName(QStringLiteral("modules.notSaved.") + rawValue(id));
+        mark->setVisible(false);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(1);
+        names->addWidget(name);
+        names->addWidget(mark);
+        row->row()->addLayout(names, 1);
         row->row()->addSpacing(8);
         auto* status = new StyledLabel(QString(), Type::numberS, Palette::tertiary);
         status->setObjectName(QStringLiteral("modules.status.") + rawValue(id));
@@ -37,7 +46,7 @@ QWidget* SettingsView::modules()
         toggle->setAccessibleName(text("Scan %@", {displayName(id)}));
         row->row()->addWidget(toggle);
         rows->addWidget(row);
-        m_parts->moduleRows.append({id, status});
+        m_parts->moduleRows.append({id, status, mark, toggle});
     }
     refreshModuleStatuses();
     return section(boxOf(header), surface, {notSavedBlock(QStringLiteral("modules"))});
@@ -47,15 +56,16 @@ void SettingsView::refreshModuleStatuses()
 {
     const QList<SettingsChanges::Standing>& standing = m_model.settingsChanges().standing();
     for (const Parts::ModuleRow& row : m_parts->moduleRows) {
-        // A switch whose change the file did not take says so where its size stands.
-        const bool notSaved = std::any_of(standing.cbegin(), standing.cend(), [&row](const auto& change) {
+        // A switch whose change the file did not take says so under its name, and to a reader which
+        // setting holds meanwhile.
+        const auto change = std::find_if(standing.cbegin(), standing.cend(), [&row](const auto& change) {
             return change.asked.key == Preferences::disabledModulesKey && change.asked.entry == rawValue(row.id);
         });
-        const auto status = notSaved
-            ? std::optional<QString>(text("not saved"))
-            : SettingsLogic::moduleStatus(m_model.report(), row.id, m_state.disabled.contains(row.id));
+        const bool notSaved = change != standing.cend();
+        row.mark->setVisible(notSaved);
+        row.toggle->setAccessibleDescription(notSaved ? SettingsChanges::markFor(*change) : QString());
+        const auto status = SettingsLogic::moduleStatus(m_model.report(), row.id, m_state.disabled.contains(row.id));
         row.status->setText(status.value_or(QString()));
-        row.status->setColor(notSaved ? Palette::warn : Palette::tertiary);
         row.status->setVisible(status.has_value());
     }
 }
@@ -76,8 +86,7 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     // marked, and the module out of every scan and removal until it is saved or dropped.
     store(Change::modules,
           {SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled), Preferences::disabledModulesKey,
-           rawValue(id), !enabled},
-          [id, enabled](const Preferences& preferences) { return preferences.setModuleDisabled(id, !enabled); });
+           rawValue(id), !enabled});
 }
 
 } // namespace plenwick

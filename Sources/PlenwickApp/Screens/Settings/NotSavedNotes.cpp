@@ -1,6 +1,8 @@
 #include "Screens/Settings/SettingsCards.h"
 
 #include "AppModel.h"
+#include "DateText.h"
+#include "Storage/StorageTrend.h"
 
 namespace plenwick {
 
@@ -41,11 +43,14 @@ void SettingsView::readBack(Change kind, const Preferences::Snapshot& preference
     // What the user gave a control whose change is still on its way stays until it lands.
     if (m_parts->pending.at(size_t(kind)) > 0)
         return;
-    const QList<Standing>& standing = m_model.settingsChanges().standing();
-    const auto each = [&standing](const QString& key, const std::function<void(const SettingsChanges::Asked&)>& apply) {
-        for (const Standing& change : standing) {
-            if (change.asked.key == key)
-                apply(change.asked);
+    // The user's last word on each setting, standing or on its way (a drop undone): what the file
+    // holds is shown with it, never one without the other.
+    const QList<SettingsChanges::Asked> outstanding = m_model.settingsChanges().outstanding();
+    const auto each = [&outstanding](const QString& key,
+                                     const std::function<void(const SettingsChanges::Asked&)>& apply) {
+        for (const SettingsChanges::Asked& asked : outstanding) {
+            if (asked.key == key)
+                apply(asked);
         }
     };
     switch (kind) {
@@ -139,6 +144,42 @@ QWidget* SettingsView::notSavedBlock(const QString& card)
     return block;
 }
 
+QWidget* SettingsView::controlOf(const SettingsChanges::Asked& asked) const
+{
+    const auto usable = [](QWidget* control) {
+        return control && control->isVisibleTo(control->window()) && control->isEnabled() ? control : nullptr;
+    };
+    const auto named = [this](const QString& name) { return findChild<QWidget*>(name); };
+    const auto chipOr = [&](const QString& chip, const QString& add) -> QWidget* {
+        if (QWidget* found = named(chip))
+            if (QWidget* remove = usable(found->findChild<QWidget*>(QStringLiteral("remove"))))
+                return remove;
+        return usable(named(add));
+    };
+    if (asked.key == Preferences::disabledModulesKey)
+        return usable(named(QStringLiteral("modules.switch.") + asked.entry));
+    if (asked.key == Preferences::protectedPathsKey)
+        return chipOr(QStringLiteral("protected.chip.") + asked.entry, QStringLiteral("protected.add"));
+    if (asked.key == Preferences::projectRootsKey)
+        return chipOr(QStringLiteral("projectFolders.chip.") + asked.entry, QStringLiteral("projectFolders.add"));
+    if (asked.key == SettingsChanges::resumeKey || asked.key == SettingsChanges::recordKey) {
+        if (QWidget* resume = usable(named(QStringLiteral("protected.resume"))))
+            return resume;
+        return usable(named(QStringLiteral("protected.add")));
+    }
+    if (asked.key == Preferences::languageKey)
+        return usable(named(QStringLiteral("language.picker")));
+    if (asked.key == Preferences::cadenceKey)
+        return usable(named(QStringLiteral("automation.cadence")));
+    if (asked.key == StorageTrend::storageKey)
+        return usable(named(QStringLiteral("automation.clearTrend")));
+    for (const auto& [name, key] : automationSwitches()) {
+        if (key == asked.key)
+            return usable(named(name));
+    }
+    return nullptr;
+}
+
 void SettingsView::refreshNotSaved()
 {
     SettingsChanges& changes = m_model.settingsChanges();
@@ -150,42 +191,70 @@ void SettingsView::refreshNotSaved()
         const QString& card = it.key();
         QWidget* block = it.value();
         const QList<Standing> mine = byCard.value(card);
-        QList<std::pair<quint64, bool>> shown;
-        for (const Standing& change : mine)
-            shown.append({change.serial, change.busy});
-        const QList<std::pair<quint64, bool>> before = m_parts->notSavedShown.value(card);
-        if (shown == before && m_parts->retried.isEmpty())
-            continue;
+        // The rows shown, by serial, in the order shown.
+        QList<QWidget*> rows = block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto serialOf = [](QWidget* row) {
+            return row->objectName().mid(QStringLiteral("notSaved.").size()).toULongLong();
+        };
+        QWidget* focus = QApplication::focusWidget();
+        // The keyboard on a button of a change that goes lands on the same button of the change now
+        // in its place in this card, else of the one before it, else on the control the change was
+        // made with: never far from where the user was.
+        QString heldButton;
+        qsizetype heldAt = -1;
+        std::optional<SettingsChanges::Asked> heldChange;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && rows.at(i)->isAncestorOf(focus)) {
+                heldButton = focus->objectName();
+                heldAt = i;
+                const quint64 serial = serialOf(rows.at(i));
+                const auto at = std::find_if(m_parts->notSavedAsked.cbegin(), m_parts->notSavedAsked.cend(),
+                                             [serial](const auto& shown) { return shown.first == serial; });
+                if (at != m_parts->notSavedAsked.cend())
+                    heldChange = at->second;
+            }
+        }
+        QList<QWidget*> gone;
+        QList<QWidget*> kept;
+        for (QWidget* row : rows) {
+            const quint64 serial = serialOf(row);
+            if (std::any_of(mine.cbegin(), mine.cend(), [serial](const Standing& s) { return s.serial == serial; }))
+                kept.append(row);
+            else
+                gone.append(row);
+        }
         QList<ScreenParts::ToldLine*> told;
-        if (shown != before) {
-            m_parts->notSavedShown.insert(card, shown);
-            // The keyboard on a button of a change that stays lands on the same button anew, else on
-            // what follows the changes.
-            QWidget* focus = QApplication::focusWidget();
-            QString heldBy;
-            if (focus && block->isAncestorOf(focus))
-                heldBy = focus->parentWidget()->objectName() + u'/' + focus->objectName();
-            QList<QWidget*> old = block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            QWidget* previous = stopBeside(block, -1);
-            QWidget* landing = nullptr;
-            for (const Standing& change : mine) {
-                auto* row = new QWidget;
-                row->setObjectName(QStringLiteral("notSaved.") + QString::number(change.serial));
+        QList<QWidget*> shown;
+        auto* layout = static_cast<QVBoxLayout*>(block->layout());
+        QWidget* previous = stopBeside(block, -1);
+        for (const Standing& change : mine) {
+            const quint64 serial = change.serial;
+            const QString rowName = QStringLiteral("notSaved.") + QString::number(serial);
+            QWidget* row = nullptr;
+            for (QWidget* candidate : kept)
+                if (candidate->objectName() == rowName)
+                    row = candidate;
+            if (!row) {
+                row = new QWidget;
+                row->setObjectName(rowName);
                 auto* column = ScreenParts::column(row, 6);
                 auto* line = new ScreenParts::ToldLine(Type::bodySmall, Palette::warn, QStringLiteral("sentence"),
                                                        Type::Wrap::anywhere);
-                line->setText(changes.cardSentence(change));
                 column->addWidget(line);
+                auto* status = new ScreenParts::ToldLine(Type::bodySmall, Palette::secondary, QStringLiteral("status"));
+                status->setVisible(false);
+                column->addWidget(status);
                 auto* buttons = new QHBoxLayout;
                 buttons->setSpacing(8);
                 auto* retry = new AccentButton(text("Try again"), AccentButtonStyle{false});
                 retry->setObjectName(QStringLiteral("retry"));
                 retry->setAccessibleName(text("Try again: %@", {change.asked.name}));
-                const quint64 serial = change.serial;
                 connect(retry, &QAbstractButton::clicked, this, [this, serial] {
                     m_parts->retried.insert(serial);
                     m_model.settingsChanges().retry(serial);
                 });
+                // Offered while it is written again too: a drop then stops that write, and what the
+                // file took of it before the drop could is written back.
                 auto* drop = new AccentButton(text("Drop change"), AccentButtonStyle{false});
                 drop->setObjectName(QStringLiteral("drop"));
                 drop->setAccessibleName(text("Drop change: %@", {change.asked.name}));
@@ -195,38 +264,69 @@ void SettingsView::refreshNotSaved()
                 buttons->addWidget(drop);
                 buttons->addStretch(1);
                 column->addLayout(buttons);
-                block->layout()->addWidget(row);
-                for (QWidget* stop : {static_cast<QWidget*>(retry), static_cast<QWidget*>(drop)}) {
-                    if (previous)
-                        QWidget::setTabOrder(previous, stop);
-                    previous = stop;
-                    if (heldBy == row->objectName() + u'/' + stop->objectName())
-                        landing = stop;
-                }
-                const bool isNew = std::none_of(before.cbegin(), before.cend(),
-                                                [serial](const auto& was) { return was.first == serial; });
-                if (isNew)
-                    told.append(line);
+                told.append(line);
             }
-            block->setVisible(!mine.isEmpty());
-            if (!heldBy.isEmpty()) {
-                if (!landing)
-                    landing = stopBeside(block, 1);
-                if (landing)
-                    landing->setFocus(Qt::OtherFocusReason);
-            }
-            for (QWidget* row : old) {
-                row->hide();
-                row->setParent(nullptr);
-                row->deleteLater();
+            layout->removeWidget(row);
+            layout->addWidget(row);
+            row->show(); // at once, not a turn of the event loop later
+            shown.append(row);
+            auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
+            line->setText(changes.cardSentence(change));
+            // Whether it is being written again, or when that last failed.
+            auto* status = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
+            const bool retrying = changes.isRetrying(serial);
+            const QString said = retrying ? text("Trying to save it again…")
+                : change.triedAgainAt
+                ? text("Tried again at %@: not saved.", {DateText::shortTime(*change.triedAgainAt)})
+                : QString();
+            const bool news = status->text() != said;
+            status->setText(said);
+            status->setVisible(!said.isEmpty());
+            // The user asked to save it again and it still stands: told so.
+            if (news && !retrying && m_parts->retried.contains(serial) && !said.isEmpty())
+                told.append(status);
+            for (auto* stop : {row->findChild<QWidget*>(QStringLiteral("retry")),
+                               row->findChild<QWidget*>(QStringLiteral("drop"))}) {
+                if (previous)
+                    QWidget::setTabOrder(previous, stop);
+                previous = stop;
             }
         }
-        // A change the user asked to save again that still stands is told again.
-        for (QWidget* row : block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            const quint64 serial = row->objectName().mid(QStringLiteral("notSaved.").size()).toULongLong();
-            auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
-            if (line && m_parts->retried.contains(serial) && !changes.isRetrying(serial) && !told.contains(line))
-                told.append(line);
+        block->setVisible(!mine.isEmpty());
+        if (!heldButton.isEmpty() && heldAt >= 0 && gone.contains(rows.at(heldAt))) {
+            // The change now in the place of the one that went, else the one before it.
+            QWidget* landing = nullptr;
+            if (!shown.isEmpty()) {
+                const qsizetype place =
+                    std::min<qsizetype>(heldAt
+                                            - std::count_if(rows.cbegin(), rows.cbegin() + heldAt,
+                                                            [&gone](QWidget* row) { return gone.contains(row); }),
+                                        shown.size() - 1);
+                landing = shown.at(std::max<qsizetype>(place, 0))->findChild<QWidget*>(heldButton);
+            }
+            if (!landing && heldChange)
+                landing = controlOf(*heldChange);
+            if (!landing) {
+                landing = stopBeside(block, -1);
+                if (landing && !(landing->isVisibleTo(window()) && landing->isEnabled()))
+                    landing = stopBeside(block, 1);
+            }
+            if (landing)
+                landing->setFocus(Qt::TabFocusReason);
+        }
+        for (QWidget* row : gone) {
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+        m_parts->notSavedAsked.removeIf([&gone, &serialOf](const auto& shownChange) {
+            return std::any_of(gone.cbegin(), gone.cend(),
+                               [&](QWidget* row) { return serialOf(row) == shownChange.first; });
+        });
+        for (const Standing& change : mine) {
+            if (std::none_of(m_parts->notSavedAsked.cbegin(), m_parts->notSavedAsked.cend(),
+                             [&change](const auto& shownChange) { return shownChange.first == change.serial; }))
+                m_parts->notSavedAsked.append({change.serial, change.asked});
         }
         for (ScreenParts::ToldLine* line : told)
             line->tell();
@@ -236,14 +336,18 @@ void SettingsView::refreshNotSaved()
             m_parts->retried.remove(serial);
     }
 
-    // The switches whose change the file did not take keep the user's word, marked.
+    // The switches whose change the file did not take keep the user's word, marked, and say to a
+    // reader which setting holds meanwhile.
     for (const auto& [name, key] : automationSwitches()) {
         StyledLabel* mark = m_parts->switchMarks.value(name);
         if (!mark)
             continue;
-        const bool notSaved = std::any_of(changes.standing().cbegin(), changes.standing().cend(),
-                                          [&key](const Standing& change) { return change.asked.key == key; });
+        const auto at = std::find_if(changes.standing().cbegin(), changes.standing().cend(),
+                                     [&key](const Standing& change) { return change.asked.key == key; });
+        const bool notSaved = at != changes.standing().cend();
         mark->setVisible(notSaved);
+        if (auto* control = findChild<QWidget*>(name))
+            control->setAccessibleDescription(notSaved ? SettingsChanges::markFor(*at) : QString());
     }
 }
 

@@ -32,11 +32,11 @@ QWidget* SettingsView::projectFolders()
 void SettingsView::rebuildProjectChips()
 {
     QStringList shown = m_state.projectRoots;
-    QSet<QString> notSaved;
+    QHash<QString, QString> notSaved;
     for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
         if (change.asked.key == Preferences::projectRootsKey) {
-            notSaved.insert(change.asked.entry);
-            shown.append(QStringLiteral("\n") + change.asked.entry);
+            notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
+            shown.append(QStringLiteral("\n") + change.asked.entry + u'\t' + SettingsChanges::markFor(change));
         }
     }
     if (m_parts->projectChipsShown == shown)
@@ -48,7 +48,7 @@ void SettingsView::rebuildProjectChips()
                                   text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
         if (notSaved.contains(root))
-            chip->setNotSaved(text("not saved"));
+            chip->setNotSaved(notSaved.value(root));
         chips.append(chip);
     }
     replaceChips(m_parts->projectChips, chips);
@@ -92,8 +92,7 @@ void SettingsView::storeProjectRoots(const std::function<QStringList(const QStri
     // Made on the list as the file holds it under its lock, after the changes before it and
     // whatever another writer stored meanwhile. The chips keep their order while the file takes
     // the changes; one it did not take stays where the user left it, marked.
-    store(Change::projectRoots, asked,
-          [change](const Preferences& preferences) { return preferences.changeProjectRoots(change); });
+    store(Change::projectRoots, asked);
 }
 
 } // namespace plenwick

@@ -95,11 +95,12 @@ void SettingsView::rebuildProtectedChips()
 {
     // A chip whose change the file did not take is marked, and rebuilt as it is marked or not.
     QStringList shown = m_state.protectedPaths;
-    QSet<QString> notSaved;
+    // Each says which holds meanwhile: protected all the same, or still protected.
+    QHash<QString, QString> notSaved;
     for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
         if (change.asked.key == Preferences::protectedPathsKey) {
-            notSaved.insert(change.asked.entry);
-            shown.append(QStringLiteral("\n") + change.asked.entry);
+            notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
+            shown.append(QStringLiteral("\n") + change.asked.entry + u'\t' + SettingsChanges::markFor(change));
         }
     }
     if (m_parts->protectedChipsShown == shown)
@@ -112,7 +113,7 @@ void SettingsView::rebuildProtectedChips()
                                   text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
         if (notSaved.contains(path))
-            chip->setNotSaved(text("not saved"));
+            chip->setNotSaved(notSaved.value(path));
         chips.append(chip);
     }
     replaceChips(m_parts->protectedChips, chips);
@@ -142,8 +143,7 @@ void SettingsView::addProtectedPath()
     // One the file did not take keeps its chip, marked, and protects all the same: nothing is
     // removed until it is saved or dropped.
     store(Change::protectedPaths,
-          {text("Protect %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, true},
-          [chosen = *chosen](const Preferences& preferences) { return preferences.addProtectedPath(chosen); });
+          {text("Protect %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, true});
 }
 
 void SettingsView::removeProtectedPath(const QString& path)
@@ -152,8 +152,7 @@ void SettingsView::removeProtectedPath(const QString& path)
     changed();
     // One the file did not take brings the chip back, marked: the file still protects it.
     store(Change::protectedPaths,
-          {text("Stop protecting %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, false},
-          [path](const Preferences& preferences) { return preferences.removeProtectedPath(path); });
+          {text("Stop protecting %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, false});
 }
 
 } // namespace plenwick

@@ -123,6 +123,9 @@ struct SettingsView::Parts {
     struct ModuleRow {
         ModuleID id;
         StyledLabel* status;
+        // "not saved", under the name.
+        StyledLabel* mark;
+        SwitchToggle* toggle;
     };
     QList<ModuleRow> moduleRows;
     SectionLabel* moduleCount = nullptr;
@@ -165,10 +168,10 @@ struct SettingsView::Parts {
     WhyDisclosure* privacyMore = nullptr;
     QList<SwitchToggle*> switches;
 
-    // Each card's changes not saved, by the card's objectName: where they are named, and what of
-    // them is named there now (each change's serial and why).
+    // Each card's changes not saved, by the card's objectName: where they are named; and the
+    // changes named there now, by serial.
     QHash<QString, QWidget*> notSaved;
-    QHash<QString, QList<std::pair<quint64, bool>>> notSavedShown;
+    QList<std::pair<quint64, SettingsChanges::Asked>> notSavedAsked;
     // The changes the user asked to save again: told again once that ended, if they still stand.
     QSet<quint64> retried;
     // The automation switches' marks of a change not saved, by the switch's objectName.

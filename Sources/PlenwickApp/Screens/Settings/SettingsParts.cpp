@@ -93,6 +93,9 @@ void PathChip::setNotSaved(const QString& mark)
 {
     m_notSaved = mark;
     setToolTip(mark.isEmpty() ? m_text : m_text + QStringLiteral(" — ") + mark);
+    // The button that takes it away says it too: its change may not be the file's yet.
+    if (m_remove)
+        m_remove->setAccessibleDescription(mark);
     updateGeometry();
     invalidate();
 }

@@ -54,7 +54,8 @@ public:
     QString text() const { return m_text; }
     SymbolButton* removeButton() const { return m_remove; }
     // Marks the chip as a change the settings file did not take: a warning sign in place of its
-    // symbol, and `mark` ("not saved") told with its text to a reader and in its tooltip.
+    // symbol, and `mark` ("not saved, still protected") told with its text to a reader, as its
+    // remove button's description and in its tooltip.
     void setNotSaved(const QString& mark);
     const QString& notSaved() const { return m_notSaved; }
     // The text as drawn at the chip's present width.

@@ -36,6 +36,15 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
         readBackAll();
         changed();
     });
+    // A language the file took at last switches the engine's texts now, and the rest at the next
+    // start.
+    connect(&m_model.settingsChanges(), &SettingsChanges::storedLater, this,
+            [this](const SettingsChanges::Asked& asked) {
+                if (asked.key != Preferences::languageKey || asked.undoes)
+                    return;
+                m_state.languageNeedsRestart = true;
+                changed();
+            });
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refreshModuleStatuses);
     // The access card counts what the last scan could not read.
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refresh);
@@ -71,24 +80,20 @@ Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(b
                          });
 }
 
-void SettingsView::store(Change kind, const SettingsChanges::Asked& asked,
-                         std::function<bool(const Preferences&)> write, std::function<void(bool)> landed)
+void SettingsView::store(Change kind, const SettingsChanges::Asked& asked, std::function<void(bool)> landed)
 {
     const auto index = size_t(kind);
     ++m_parts->pending.at(index);
-    m_model.writeSettings(
-        this, std::move(write),
-        [this, kind, index, landed = std::move(landed)](bool stored) {
-            m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
-            if (--m_parts->pending.at(index) > 0)
-                return;
-            const bool taken = !std::exchange(m_parts->refused.at(index), false);
-            readBack(kind, m_model.preferences().read());
-            changed();
-            if (landed)
-                landed(taken);
-        },
-        asked);
+    m_model.settingsChanges().ask(this, asked, [this, kind, index, landed = std::move(landed)](bool stored) {
+        m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
+        if (--m_parts->pending.at(index) > 0)
+            return;
+        const bool taken = !std::exchange(m_parts->refused.at(index), false);
+        readBack(kind, m_model.preferences().read());
+        changed();
+        if (landed)
+            landed(taken);
+    });
 }
 
 void SettingsView::changed()
@@ -138,7 +143,6 @@ void SettingsView::refresh()
     Parts& parts = *m_parts;
     parts.moduleCount->setLiteral(SettingsLogic::moduleCount(m_state.disabled, parts.modulesFoundHere));
     refreshModuleStatuses();
-    refreshNotSaved();
 
     rebuildProjectChips();
     parts.noProjectFolders->setVisible(m_state.projectRoots.isEmpty());
@@ -146,6 +150,8 @@ void SettingsView::refresh()
     parts.rootError->setVisible(m_state.rootError.has_value());
 
     rebuildProtectedChips();
+    // After the chips, so that the keyboard on a change that goes may land on its chip.
+    refreshNotSaved();
     parts.protectedError->setText(m_state.protectedError.value_or(QString()));
     parts.protectedError->setVisible(m_state.protectedError.has_value());
     refreshSettingsHealth();
@@ -181,7 +187,12 @@ void SettingsView::refresh()
     parts.runFailed->setVisible(m_state.scheduledScans && m_model.scheduledRunFailed());
     const auto& heldBack = m_model.automaticCleanHeldBack();
     const bool showsHeldBack = m_state.scheduledScans && m_state.autoClean && heldBack.has_value();
-    parts.heldBack->setText(showsHeldBack ? Notifier::heldBackBody(*heldBack) : QString());
+    // The settings kept locked: the changes not saved to them are named as they stand now.
+    const bool settingsLocked = showsHeldBack && heldBack->cause == Scheduler::HeldBack::Cause::busy
+        && heldBack->detail == m_model.preferences().defaults->location();
+    parts.heldBack->setText(settingsLocked      ? m_model.settingsChanges().busyHeldBackSentence()
+                                : showsHeldBack ? Notifier::heldBackBody(*heldBack)
+                                                : QString());
     parts.heldBack->setVisible(showsHeldBack);
 
     if (parts.lastCheck) {

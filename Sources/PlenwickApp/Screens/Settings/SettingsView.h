@@ -3,12 +3,15 @@
 // project folders and protected paths on the left; Full Disk Access, automation, updates,
 // language and privacy on the right. Every control writes its preference the moment it
 // changes; there is no Save or Cancel. The write is made off the window's thread
-// (AppModel::writeSettings), so that another program keeping the settings' lock holds up no
-// window: the control shows the change at once, and when the file did not take it, what the file
-// holds it stands (SettingsChanges): the control keeps the position the user gave it, marked as
-// not saved, and its card names the change, says why and what holds meanwhile, tells a reader,
-// and offers "Try again" and "Drop change" until the file takes it or the user drops it. The
-// screen's state is read once, when RootView makes it
+// (SettingsChanges::ask), so that another program keeping the settings' lock holds up no window:
+// the control shows the change at once, and when the file did not take it, what the file holds it
+// stands (SettingsChanges): the control keeps the position the user gave it, marked as not saved
+// (a reader hears which setting holds meanwhile), and its card names the change, says why and what
+// holds meanwhile, tells a reader, and offers "Try again" (saying that it tries, and when that
+// failed) and "Drop change" (also while it tries: the write then writes nothing, and what the
+// file took before the drop could stop it is written back) until the file takes it or the user
+// drops it. The language note shows once the file holds a language chosen here. The screen's
+// state is read once, when RootView makes it
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
 // probed again whenever the application becomes active. While the settings cannot be trusted
@@ -21,12 +24,13 @@
 //
 // Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
-// controls "modules.switch.<moduleID>", "modules.status.<moduleID>", "modules.count",
+// controls "modules.switch.<moduleID>", "modules.status.<moduleID>", "modules.notSaved.<moduleID>",
+// "modules.count",
 // "projectFolders.add|error|chip.<root>", "protected.add|error|chip.<path>|problem|resume|ignored",
 // "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|
 // lastRun|runFailed|heldBack", a switch's mark "<switch>.notSaved";
 // each card's changes not saved "<card>.notSaved", holding one "notSaved.<serial>" per change with
-// its "sentence", "retry" and "drop";
+// its "sentence", "status" (trying again, or when that failed), "retry" and "drop";
 // "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
@@ -101,14 +105,14 @@ private:
     struct Parts;
 
     QString home() const;
-    // Makes `write` off the window's thread (AppModel::writeSettings), after every change asked
-    // for before it; `asked` names it as the user would (SettingsLogic::namedChange) and says what
-    // it sets, so that it stands when the file does not take it. Once the last change of `kind`
-    // asked for so far has landed, the card's controls read the file and the changes that stand
-    // (readBack), and `landed` (may be empty) runs here, told whether the file took every change
-    // of that kind since the one before landed; the answers of the earlier ones are overtaken.
-    void store(Change kind, const SettingsChanges::Asked& asked, std::function<bool(const Preferences&)> write,
-               std::function<void(bool)> landed = {});
+    // Writes `asked` off the window's thread (SettingsChanges::ask), after every change asked for
+    // before it; `asked` names it as the user would (SettingsLogic::namedChange) and says what it
+    // sets, which is also how it is written, so that it stands when the file does not take it.
+    // Once the last change of `kind` asked for so far has landed, the card's controls read the
+    // file and the changes that stand (readBack), and `landed` (may be empty) runs here, told
+    // whether the file took every change of that kind since the one before landed; the answers of
+    // the earlier ones are overtaken.
+    void store(Change kind, const SettingsChanges::Asked& asked, std::function<void(bool)> landed = {});
     // The controls of `kind` as the file has them, with the changes the user made that it did not
     // take in place: what `preferences` holds, then each standing change in the order asked. A
     // kind with a change still on its way keeps what the user gave it.
@@ -122,6 +126,8 @@ private:
     // Names each change not saved under its card, telling a reader of those that are new, and marks
     // the controls they concern.
     void refreshNotSaved();
+    // The control a change of `asked` is made with, when it can take the keyboard now.
+    QWidget* controlOf(const SettingsChanges::Asked& asked) const;
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
     void changed();
@@ -148,8 +154,8 @@ private:
     void setModuleEnabled(ModuleID id, bool enabled);
     void addProjectFolder();
     void removeProjectRoot(const QString& root);
-    // Applies `change` to the roots shown, and to the stored ones off the window's thread;
-    // `asked` is the change as the user would name it.
+    // Applies `change` to the roots shown, and `asked` (the same change, as the user would name
+    // it) to the stored ones off the window's thread.
     void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change,
                            const SettingsChanges::Asked& asked);
     void addProtectedPath();

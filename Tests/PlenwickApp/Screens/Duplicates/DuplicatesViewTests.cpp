@@ -1407,6 +1407,34 @@ TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhile
     }
 }
 
+// A folder the user protects counts from the moment it is asked for: a comparison made while its
+// write still waits for another program's lock offers none of its copies to tick, as the move
+// would refuse them.
+TEST_F(DuplicatesScreen, AProtectionWhoseWriteStillWaitsKeepsItsCopiesFromBeingOffered)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    AppModel::Services s = services();
+    s.preferences = Preferences(std::make_shared<FileDefaultsStore>(path), home());
+    makeModel(s);
+    ASSERT_TRUE(LockedFile(path).makeFolder());
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(LockedFile(path).lockPath());
+    ASSERT_TRUE(held->ok());
+    // The write waits longer than the comparison takes.
+    const testkit::ShortLockWait wait(std::chrono::seconds(30));
+    model->settingsChanges().ask(nullptr,
+                                 {QStringLiteral("Protect ~/Exports"), Preferences::protectedPathsKey, exports, true});
+    makeView();
+    compare();
+    ASSERT_TRUE(model->settingsChanges().writesPending()) << "the write still waits";
+    for (const char* file : {"App-2.ipa", "Old-2.IPA"}) {
+        DuplicateFileRow* r = row(QString::fromLatin1(file));
+        ASSERT_TRUE(r) << file;
+        EXPECT_FALSE(r->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled()) << file;
+    }
+    held.reset();
+}
+
 // Another process keeps the history's lock: the move waits for it no longer than the bound, off
 // the window's thread, moves nothing whose receipt could not be kept and says so.
 TEST_F(DuplicatesScreen, AHistoryLockSomeoneElseKeepsMovesNothingAndSaysSo)

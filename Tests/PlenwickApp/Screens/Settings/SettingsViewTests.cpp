@@ -20,6 +20,7 @@
 #include "Support/CountingDefaultsStore.h"
 #include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
 #include "Support/ScreenTestKit.h"
 #include "Platform/FullDiskAccess.h"
 #include "Platform/LockedFile.h"
@@ -605,18 +606,21 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     click(QStringLiteral("modules.switch.go"));
     settle();
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go"))) << "the user's word";
-    EXPECT_EQ(labelText(QStringLiteral("modules.status.go")), QStringLiteral("not saved"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.notSaved.go")), QStringLiteral("not saved"));
+    // Why, and what to do: the file cannot be read as intended.
     EXPECT_EQ(notSaved(QStringLiteral("modules")),
-              QStringList{QStringLiteral("Scan Go: On was not saved: %1 did not take it. Until it is saved, the "
-                                         "setting the file holds stays in force.")
+              QStringList{QStringLiteral("Scan Go: On was not saved to %1. The file cannot be read as intended: "
+                                         "correct it, or resume clean-ups in Settings. Until it is saved, the setting "
+                                         "the file holds stays in force.")
                               .arg(preferencesPath())});
     environment->home.dir(QStringLiteral("Other"));
     chooser->answer = home() + QStringLiteral("/Other");
     click(QStringLiteral("protected.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
-              QStringList{QStringLiteral("Protect ~/Other was not saved: %1 did not take it. Nothing is removed until "
-                                         "it is saved or you drop it.")
+              QStringList{QStringLiteral("Protect ~/Other was not saved to %1. The file cannot be read as intended: "
+                                         "correct it, or resume clean-ups in Settings. Nothing is removed until it is "
+                                         "saved or you drop it.")
                               .arg(preferencesPath())});
     EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
 
@@ -750,7 +754,12 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
         })) << lines.join(u'|').toStdString();
     }
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
-    EXPECT_EQ(labelText(QStringLiteral("modules.status.docker")), QStringLiteral("not saved"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.notSaved.docker")), QStringLiteral("not saved"));
+    // A reader hears it on the switch, with which setting holds: the switch off binds already.
+    EXPECT_EQ(find(QStringLiteral("modules.switch.docker"))->accessibleDescription(),
+              QStringLiteral("not saved, in force all the same"));
+    EXPECT_EQ(find(QStringLiteral("automation.autoClean"))->accessibleDescription(),
+              QStringLiteral("not saved, the file's setting holds"));
     EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
     EXPECT_TRUE(shows(QStringLiteral("automation.autoClean.notSaved")));
     EXPECT_TRUE(isOn(QStringLiteral("automation.lowDiskAlerts")));
@@ -758,9 +767,10 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
     auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work"));
     ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->notSaved(), QStringLiteral("not saved"));
+    EXPECT_EQ(chip->notSaved(), QStringLiteral("not saved, protected all the same"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name),
-              QStringLiteral("~/Work, not saved"));
+              QStringLiteral("~/Work, not saved, protected all the same"));
+    EXPECT_EQ(chip->removeButton()->accessibleDescription(), QStringLiteral("not saved, protected all the same"));
     EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
     EXPECT_EQ(stored(Preferences::protectedPathsKey), QJsonValue(QJsonValue::Undefined));
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
@@ -971,25 +981,31 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeStayMarkedAndSaySo)
     environment->home.write(QStringLiteral(".config/Plenwick"), "in the way");
     environment->home.dir(QStringLiteral("Work"));
     show();
-    const QString refused =
-        QStringLiteral("%1 was not saved: ") + preferencesPath() + QStringLiteral(" did not take it. ");
+    // Why, and what to do: something stands in the way. The record of changes not saved, beside
+    // the settings, cannot be written either.
+    const QString refused = QStringLiteral("%1 was not saved to ") + preferencesPath()
+        + QStringLiteral(". Something other than a file stands where the file, its folder or its lock file should "
+                         "be: move it aside, then press Try again. ");
+    const QString notKept = QStringLiteral(" It is not kept for the next start either: "
+                                           "~/.config/Plenwick/changes-not-saved.json cannot be written (Not a "
+                                           "directory).");
 
     chooser->answer = home() + QStringLiteral("/Work");
     click(QStringLiteral("projectFolders.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("projectFolders")),
               QStringList{refused.arg(QStringLiteral("Scan ~/Work"))
-                          + QStringLiteral("Until it is saved, the setting the file holds stays in force.")});
+                          + QStringLiteral("Until it is saved, the setting the file holds stays in force.") + notKept});
     EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
     auto* root = find<PathChip>(QStringLiteral("projectFolders.chip.Work"));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->notSaved(), QStringLiteral("not saved"));
+    EXPECT_EQ(root->notSaved(), QStringLiteral("not saved, not scanned until it is"));
 
     click(QStringLiteral("protected.add"));
     settle();
     EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
               QStringList{refused.arg(QStringLiteral("Protect ~/Work"))
-                          + QStringLiteral("Nothing is removed until it is saved or you drop it.")});
+                          + QStringLiteral("Nothing is removed until it is saved or you drop it.") + notKept});
     EXPECT_EQ(view->state().protectedPaths, QStringList{home() + QStringLiteral("/Work")});
     EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
@@ -1026,7 +1042,7 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarke
     EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
     EXPECT_EQ(notSaved(QStringLiteral("automation")),
               QStringList{QStringLiteral("Scan on a schedule: Off was not saved: another program keeps %1 busy. The "
-                                         "automatic clean-up waits until it is saved or you drop it.")
+                                         "automatic clean-up waits until the change is saved or you drop it.")
                               .arg(preferencesPath())});
     QTest::qWait(50);
     EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
@@ -1038,6 +1054,94 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarke
     EXPECT_EQ(stored(Preferences::scheduledScansKey), QJsonValue(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->starts > starts; }, 5000)) << "the schedule follows the file";
     EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
+}
+
+// "Drop change" pressed from the keyboard leaves the keyboard where the user was: on the same
+// button of the change now in its place in the card, else on the control the last change was
+// made with, never in another card. "Try again" says that it tries, and when it failed again,
+// and "Drop change" stays offered meanwhile.
+TEST_F(SettingsScreen, TheKeyboardStaysInTheCardAsChangesAreDroppedAndTryAgainSaysWhatItDoes)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    click(QStringLiteral("modules.switch.docker"));
+    click(QStringLiteral("modules.switch.go"));
+    settle();
+    ASSERT_EQ(notSaved(QStringLiteral("modules")).size(), 2);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto rowOf = [](QWidget* button) { return button ? button->parentWidget()->objectName() : QString(); };
+    QWidget* block = find(QStringLiteral("modules.notSaved"));
+    const QList<QWidget*> rows = block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(rows.size(), 2);
+    const QString second = rows.at(1)->objectName();
+
+    // Try again: it says that it tries while it does, and when it failed again; the drop stays.
+    auto* retry = rows.at(1)->findChild<QAbstractButton*>(QStringLiteral("retry"));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    auto* status = rows.at(1)->findChild<StyledLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisibleTo(view.get()));
+    EXPECT_EQ(status->text(), QStringLiteral("Trying to save it again…"));
+    EXPECT_TRUE(rows.at(1)->findChild<QAbstractButton*>(QStringLiteral("drop"))->isVisibleTo(view.get()));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() != QStringLiteral("Trying to save it again…"); }, 10000));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Tried again at ")));
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral(": not saved.")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->role(), QAccessible::Notification);
+
+    // The first change's drop, from the keyboard: the keyboard goes on to the second's.
+    rows.at(0)->findChild<QWidget*>(QStringLiteral("drop"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("drop"));
+    EXPECT_EQ(rowOf(focused()), second);
+    // The last one's: the keyboard lands on the switch it was made with.
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_EQ(focused(), find(QStringLiteral("modules.switch.go")));
+    EXPECT_TRUE(notSaved(QStringLiteral("modules")).isEmpty());
+}
+
+// The language note says that scan results are in the new language, and that the rest follows at
+// the next start, only once the file holds the choice: not while it is not saved, nor after it
+// was dropped; once the lock is let go and the file takes it, it does.
+TEST_F(SettingsScreen, TheLanguageNoteShowsOnlyOnceTheFileHoldsTheChoice)
+{
+    show();
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    auto* picker = find<QComboBox>(QStringLiteral("language.picker"));
+    const int french = picker->findText(QStringLiteral("Français"));
+    Q_EMIT picker->activated(french);
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "asked for, not saved yet";
+    settle();
+    ASSERT_EQ(notSaved(QStringLiteral("languageSection")).size(), 1);
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "not saved";
+    QAbstractButton* drop = notSavedButton(QStringLiteral("languageSection"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    settle();
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote"))) << "dropped";
+    EXPECT_EQ(view->state().language, std::nullopt);
+
+    Q_EMIT picker->activated(french);
+    settle();
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote")));
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000));
+    settle();
+    EXPECT_EQ(stored(Preferences::languageKey), QJsonValue(QStringLiteral("fr")));
+    EXPECT_TRUE(shows(QStringLiteral("language.restartNote"))) << "the file holds it";
 }
 
 TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)

@@ -1,0 +1,175 @@
+#include "Operations/NotSavedRecord.h"
+
+#include "InterfaceText.h"
+#include "Operations/ChangeWrites.h"
+#include "Platform/FileOwner.h"
+#include "Platform/LockedFile.h"
+#include "Platform/RegularFile.h"
+#include "Support/JsonReader.h"
+#include "Support/JsonWriter.h"
+#include "Support/PathCodec.h"
+#include "Support/UniqueFd.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+NotSavedRecord::Reading unreadable(const QString& why)
+{
+    NotSavedRecord::Reading reading;
+    reading.problem = why;
+    return reading;
+}
+
+SettingsChanges::Asked readChange(JsonReader& reader)
+{
+    SettingsChanges::Asked asked;
+    bool named = false;
+    bool set = false;
+    bool said = false;
+    reader.beginObject();
+    while (const std::optional<QString> key = reader.nextKey()) {
+        if (*key == QLatin1String("name")) {
+            asked.name = reader.readString();
+            named = true;
+        } else if (*key == QLatin1String("setting")) {
+            asked.key = reader.readString();
+            set = true;
+        } else if (*key == QLatin1String("entry")) {
+            asked.entry = reader.readString();
+        } else if (*key == QLatin1String("value")) {
+            asked.value = reader.readString();
+        } else if (*key == QLatin1String("adds")) {
+            asked.adds = reader.readBool();
+            said = true;
+        } else if (*key == QLatin1String("undoes")) {
+            asked.undoes = reader.readBool();
+        } else {
+            throw reader.error("a change with a key this program does not write");
+        }
+    }
+    // A change this program would not have written could only be a guess at what the user said.
+    if (!named || !set || !said || asked.name.isEmpty() || !ChangeWrites::isKnown(asked))
+        throw reader.error("a change this program does not write");
+    return asked;
+}
+
+} // namespace
+
+NotSavedRecord NotSavedRecord::beside(const QString& settingsFile)
+{
+    if (settingsFile.isEmpty())
+        return NotSavedRecord(QString());
+    return NotSavedRecord(QFileInfo(settingsFile).path() + u'/' + fileName);
+}
+
+NotSavedRecord::Reading NotSavedRecord::read() const
+{
+    if (!keeps())
+        return {};
+    RegularFile::Failure failure = RegularFile::Failure::unreadable;
+    struct stat status {};
+    const UniqueFd fd(RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), &failure, &status));
+    if (!fd.isOpen()) {
+        if (failure == RegularFile::Failure::missing)
+            return {};
+        if (failure == RegularFile::Failure::notRegular)
+            return unreadable(text("it is not a plain file"));
+        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // Another account's file in the user's folder could make the program believe the user asked
+    // for what that account chose.
+    if (!FileOwner::ownedByUserOrRoot(status))
+        return unreadable(text("it belongs to another account"));
+    const std::optional<QByteArray> bytes = RegularFile::readAll(fd.get(), sizeLimit, &failure);
+    if (!bytes) {
+        if (failure == RegularFile::Failure::tooLarge)
+            return unreadable(text("it is larger than any record Plenwick writes"));
+        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    Reading reading;
+    try {
+        JsonReader reader(*bytes);
+        reader.beginObject();
+        bool listed = false;
+        while (const std::optional<QString> key = reader.nextKey()) {
+            if (*key != QLatin1String("changes"))
+                throw reader.error("a key this program does not write");
+            listed = true;
+            reader.beginArray();
+            while (reader.hasNext())
+                reading.changes.append(readChange(reader));
+        }
+        reader.finish();
+        if (!listed)
+            throw reader.error("no changes");
+    } catch (const DecodingError&) {
+        return unreadable(text("it is damaged"));
+    }
+    return reading;
+}
+
+bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes) const
+{
+    if (!keeps())
+        return true;
+    const QByteArray path = PathCodec::encode(m_path);
+    if (changes.isEmpty()) {
+        if (::unlink(path.constData()) == 0 || errno == ENOENT)
+            return true;
+        return false;
+    }
+    JsonWriter writer;
+    writer.beginObject();
+    writer.key("changes");
+    writer.beginArray();
+    for (const SettingsChanges::Asked& asked : changes) {
+        // Members in sorted order, as every file of ours writes them.
+        writer.beginObject();
+        writer.key("adds");
+        writer.boolean(asked.adds);
+        if (!asked.entry.isEmpty()) {
+            writer.key("entry");
+            writer.string(asked.entry);
+        }
+        writer.key("name");
+        writer.string(asked.name);
+        writer.key("setting");
+        writer.string(asked.key);
+        if (asked.undoes) {
+            writer.key("undoes");
+            writer.boolean(true);
+        }
+        if (!asked.value.isEmpty()) {
+            writer.key("value");
+            writer.string(asked.value);
+        }
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.endObject();
+    const LockedFile file(m_path);
+    // Beside the settings, in the folder only the user may list.
+    if (!file.makeFolder(0700))
+        return false;
+    return file.replace(writer.take(), 0600);
+}
+
+bool NotSavedRecord::setAside() const
+{
+    if (!keeps())
+        return true;
+    const QString aside = m_path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return std::rename(PathCodec::encode(m_path).constData(), PathCodec::encode(aside).constData()) == 0
+        || errno == ENOENT;
+}
+
+} // namespace plenwick

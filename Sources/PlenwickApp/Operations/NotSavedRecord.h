@@ -1,0 +1,60 @@
+#pragma once
+// The record of the user's changes to the settings that the settings file has not taken yet
+// ("changes-not-saved.json" beside "preferences.json"), so that a change still standing when the
+// program ends, whether by a quit, a kill or a crash, stands again at the next start until it is
+// stored or dropped. It is the program's own file and needs no lock: one copy of the program
+// writes it (the one holding the single-instance lock), rewritten whole through a temporary file
+// flushed and renamed over it, so a reader never finds half of it; it goes once nothing stands.
+//
+// It is read as strictly as the settings: a record that exists but cannot be read as this program
+// writes it (no plain file, another account's, larger than sizeLimit, not UTF-8 or not the shape
+// below, a setting or entry this program does not write) says why, and the caller lets nothing go
+// meanwhile. Plain functions over system calls; any thread.
+//
+//   {"changes": [{"adds": false, "entry": "/home/al/.cargo/registry", "name": "Stop protecting
+//   ~/.cargo/registry", "setting": "plenwick.protectedPaths"}, …]}
+//
+// with "value" for a setting set to a value (a cadence, a language) and "undoes" for a change
+// that writes back what a dropped change replaced.
+
+#include "Operations/SettingsChanges.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace plenwick {
+
+class NotSavedRecord {
+public:
+    static inline const QString fileName = QStringLiteral("changes-not-saved.json");
+    // Far beyond any record: a change takes a few hundred bytes.
+    static constexpr qint64 sizeLimit = 1024 * 1024;
+
+    // The record at `path`; an empty path keeps nothing (settings in memory last no longer).
+    explicit NotSavedRecord(QString path) : m_path(std::move(path)) {}
+    // The record beside the settings file `settingsFile`; none for settings without a file.
+    static NotSavedRecord beside(const QString& settingsFile);
+
+    const QString& path() const { return m_path; }
+    bool keeps() const { return !m_path.isEmpty(); }
+
+    // What a reading found: the changes in order, or why the record cannot be read (a reason for
+    // the sentence that names the file).
+    struct Reading {
+        QList<SettingsChanges::Asked> changes;
+        std::optional<QString> problem;
+    };
+    Reading read() const;
+    // Writes `changes` in place of the record, or takes the record away when there are none.
+    // False, with errno kept and the record as it was, when that could not be done.
+    bool write(const QList<SettingsChanges::Asked>& changes) const;
+    // Renames a record that cannot be read to "<name>.unreadable-<UTC time>" beside it, kept for
+    // whoever wants to look at it. False, with errno, when that could not be done.
+    bool setAside() const;
+
+private:
+    QString m_path;
+};
+
+} // namespace plenwick
