@@ -4,10 +4,12 @@
 // included. The file's lock is kept by someone else throughout, so that every change stands.
 #include "Support/AppFixture.h"
 
+#include "Operations/NotSavedRecord.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
 #include "Sizing/PathIdentities.h"
 
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <chrono>
@@ -112,6 +114,9 @@ TEST_F(StandingChanges, AScheduleSwitchedOffButNotSavedStartsNoScheduledRun)
             finishRun(Scheduler::Outcome{});
         held.reset();
         model.reset();
+        // The change still stood as the model went: its record would make it stand again in the
+        // next case's model.
+        QFile::remove(NotSavedRecord::beside(FileDefaultsStore::standardPath()).path());
     }
 }
 
