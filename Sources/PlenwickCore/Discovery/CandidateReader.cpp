@@ -406,7 +406,10 @@ std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const Cance
     const DigestContext context = newContext();
     if (!context)
         return std::nullopt;
-    const std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]());
+    // No larger than the file was, and a byte more to meet its end in one read: a small copy
+    // read again at the move costs no megabyte to make ready.
+    bufferSize = std::clamp<qsizetype>(qsizetype(m_before.st_size) + 1, 1, bufferSize);
+    const std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]);
     for (;;) {
         if (isCancelled && isCancelled())
             break;

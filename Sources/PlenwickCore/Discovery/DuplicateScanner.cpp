@@ -4,6 +4,7 @@
 #include "Discovery/CandidateReader.h"
 #include "Discovery/EarlyDigests.h"
 #include "Discovery/FolderWalk.h"
+#include "Discovery/FolderMarkers.h"
 #include "Support/DescriptorIO.h"
 #include "Platform/HomeLocations.h"
 #include "Platform/Trash.h"
@@ -687,14 +688,121 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
 
 namespace {
 
+// Whether a folder from `path`'s parent up to `home` is excluded by name or is a project, as
+// DuplicateScanner::hasExcludedAncestor tells, with `isProject` telling projects.
+template <typename IsProject>
+bool excludedAbove(const QString& path, const QString& home, IsProject&& isProject)
+{
+    for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
+        if (folder != home && !folder.startsWith(home + u'/'))
+            return false;
+        if (DuplicateScanner::excluded().contains(lastComponent(folder)) || isProject(folder))
+            return true;
+        if (folder == home || folder == QLatin1String("/"))
+            return false;
+    }
+    return false;
+}
+
+// What the copies of one report find on their way up from their folders, each folder read once
+// for the report: a report of thousands of copies in one folder lists that folder once, not once
+// a copy.
+class ReportFolders {
+public:
+    explicit ReportFolders(QString home) : m_home(std::move(home)) {}
+
+    // hasExcludedAncestor(path, home), from what the report's earlier copies found on the way.
+    bool excludedAbove(const QString& path)
+    {
+        // The folders asked about on the way up, each answered as the first one answered above
+        // it: a folder's answer holds for every folder below it that is not excluded itself.
+        QStringList asked;
+        const auto answer = [&](bool value) {
+            for (const QString& folder : asked)
+                m_excluded.insert(folder, value);
+            return value;
+        };
+        for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
+            if (folder != m_home && !folder.startsWith(m_home + u'/'))
+                return answer(false);
+            if (const auto known = m_excluded.constFind(folder); known != m_excluded.cend())
+                return answer(*known);
+            asked.append(folder);
+            if (DuplicateScanner::excluded().contains(lastComponent(folder)) || DuplicateScanner::isProject(folder))
+                return answer(true);
+            if (folder == m_home || folder == QLatin1String("/"))
+                return answer(false);
+        }
+        return answer(false);
+    }
+
+    // reachedWithoutLinks(path, home, realHome) of a path below the home folder: no folder on
+    // its way from the home folder is a link, nor is the file itself.
+    bool reachedWithoutLinks(const QString& path)
+    {
+        const QString folder = parentOf(path);
+        struct stat status {};
+        return path.size() > folder.size() + 1 && folderReached(folder) && lstatPath(path, &status)
+            && !S_ISLNK(status.st_mode);
+    }
+
+    // The home folder as it really is, read once for the report.
+    const std::optional<RealHome>& realHome()
+    {
+        if (!m_realHome)
+            m_realHome = realHomeOf(m_home);
+        return *m_realHome;
+    }
+
+private:
+    // Whether `folder` (the home folder or one below it) is a folder reached from the home folder
+    // without a link: each folder's answer is its parent's, and its own status.
+    bool folderReached(const QString& folder)
+    {
+        if (folder == m_home)
+            return true;
+        if (!folder.startsWith(m_home + u'/'))
+            return false;
+        QStringList asked;
+        bool reached = true;
+        for (QString at = folder; at != m_home; at = parentOf(at)) {
+            if (const auto known = m_reached.constFind(at); known != m_reached.cend()) {
+                reached = *known;
+                break;
+            }
+            asked.prepend(at);
+        }
+        // From the highest folder not yet answered down.
+        for (const QString& at : asked) {
+            struct stat status {};
+            reached = reached && lstatPath(at, &status) && S_ISDIR(status.st_mode);
+            m_reached.insert(at, reached);
+        }
+        return reached;
+    }
+
+    QString m_home;
+    QHash<QString, bool> m_excluded;
+    QHash<QString, bool> m_reached;
+    std::optional<std::optional<RealHome>> m_realHome;
+};
+
 // The rules of a copy's path that no later check can change: where it lies, what it is. Made
-// once for a report; `whyStays` reads the file system (the home folder, links, the folders above).
+// once for a report; `whyStays` reads the file system (the home folder, links, the folders
+// above): once for the whole report where it says which copies stay, afresh for each copy where
+// it stands right before that copy's move.
 class PathRules {
 public:
-    PathRules(const DuplicateReport& report, const SafetyGuard& safety, const QString& configHome)
+    enum class Reading { onceForTheReport, afreshEachTime };
+
+    PathRules(const DuplicateReport& report, const SafetyGuard& safety, const QString& configHome, Reading reading)
         : m_report(report), m_safety(safety), m_home(safety.home),
           m_refusedNames(namesRefusedInTrash(configHome.isEmpty() ? standardConfigHome(m_home) : configHome, m_home))
     {
+        if (reading == Reading::onceForTheReport)
+            m_folders.emplace(m_home);
+        else
+            m_markers.emplace();
     }
 
     // Why `file` can never be moved to the Trash, or nothing when its path allows it.
@@ -707,7 +815,7 @@ public:
         if (!file.isDeveloperExport())
             return CoreStrings::localized(
                 QStringLiteral("Only .ipa, .apk, .aab and .whl exports can be moved to the Trash."));
-        const std::optional<RealHome> realHome = realHomeOf(home);
+        const std::optional<RealHome> realHome = m_folders ? m_folders->realHome() : realHomeOf(home);
         if (!realHome || realHome->device != file.identity.device)
             return CoreStrings::localized(QStringLiteral("It is on another volume than the home folder."));
         const QStringList below = file.path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
@@ -721,11 +829,27 @@ public:
             return CoreStrings::localizedf(QStringLiteral("It is inside a protected path: %@"), *entry);
         if (!file.path.startsWith(m_report.root + u'/'))
             return CoreStrings::localized(QStringLiteral("It lies outside the compared folder."));
-        if (!reachedWithoutLinks(file.path, home, *realHome))
+        if (m_folders ? !m_folders->reachedWithoutLinks(file.path) : !reachedWithoutLinks(file.path, home, *realHome))
             return CoreStrings::localized(QStringLiteral("It is reached through a link."));
-        if (DuplicateScanner::hasExcludedAncestor(file.path, home))
+        // Right before a move, each folder above is asked again: a marker made since the
+        // comparison keeps the copy where it is.
+        if (m_folders ? m_folders->excludedAbove(file.path)
+                      : excludedAbove(file.path, home,
+                                      [this](const QString& folder) { return m_markers->isProject(folder); }))
             return CoreStrings::localized(QStringLiteral("It is inside a project or a folder Plenwick leaves alone."));
         return std::nullopt;
+    }
+
+    // Whether nothing but the file system may keep `file`: the rules of its path that read
+    // nothing (the home folder, an export, the names on its way, the compared folder) let it go.
+    bool mayGoByName(const DuplicateFile& file) const
+    {
+        if (!file.path.startsWith(m_home + u'/') || !file.isDeveloperExport()
+            || !file.path.startsWith(m_report.root + u'/'))
+            return false;
+        const QStringList below = file.path.mid(m_home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        return std::none_of(below.cbegin(), below.cend(),
+                            [this](const QString& component) { return m_refusedNames.contains(component); });
     }
 
 private:
@@ -733,13 +857,48 @@ private:
     const SafetyGuard& m_safety;
     QString m_home;
     QSet<QString> m_refusedNames;
+    mutable std::optional<ReportFolders> m_folders;
+    mutable std::optional<FolderMarkers> m_markers;
+};
+
+// The move's answers of the open-file test. One look at the processes answers for the copies
+// about to be handled, and serves each whose turn comes while it is as recent as the look
+// before a copy's hold was without batches: there, the kept copy was looked at, then the
+// candidate (a look as long again), and only then held. So a look serves until twice its own
+// length has passed since it began (at most a second, as the comparison's answers); a copy that
+// comes later waits for the next look.
+class MoveLook {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto servesAtMost = std::chrono::seconds(1);
+
+    // Whether the last look answered about `path` and is still recent at `now`.
+    bool serves(const QString& path, Clock::time_point now) const { return now <= m_until && m_closed.contains(path); }
+    bool closed(const QString& path) const { return m_closed.value(path, false); }
+
+    // A look at `paths`, timed on `now`. A look cut short by the cancellation answers "open".
+    void take(const OpenFileProbe& probe, const QStringList& paths, const CancellationTest& isCancelled,
+              const std::function<Clock::time_point()>& now)
+    {
+        const Clock::time_point started = now();
+        const QList<bool> answers = probe.closed(paths, isCancelled);
+        const Clock::time_point ended = now();
+        m_closed.clear();
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            m_closed.insert(paths.at(i), answers.value(i, false) && m_closed.value(paths.at(i), true));
+        m_until = started + std::min<Clock::duration>(2 * (ended - started), servesAtMost);
+    }
+
+private:
+    QHash<QString, bool> m_closed;
+    Clock::time_point m_until;
 };
 
 } // namespace
 
 QHash<QString, QString> DuplicateScanner::copiesThatStay(const DuplicateReport& report, const SafetyGuard& safety) const
 {
-    const PathRules rules(report, safety, configHome);
+    const PathRules rules(report, safety, configHome, PathRules::Reading::onceForTheReport);
     QHash<QString, QString> staying;
     for (const DuplicateGroup& group : report.groups) {
         for (const DuplicateFile& file : group.files) {
@@ -754,9 +913,11 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
                                 const SafetyGuard& safety, const CancellationTest& isCancelled) const
 {
     const QString& home = safety.home;
-    const PathRules rules(report, safety, configHome);
+    const PathRules rules(report, safety, configHome, PathRules::Reading::afreshEachTime);
     const CancellationTest cancelTest = isCancelled ? isCancelled : neverCancelled();
     const OpenFileProbe& probe = openFiles ? *openFiles : *OpenFileProbe::standard();
+    const std::function<MoveLook::Clock::time_point()> now =
+        steadyClock ? steadyClock : [] { return MoveLook::Clock::now(); };
     // A copy read whole with `digest` as its content, and held so from before it was read until
     // the reader is let go: whoever opens it to write meanwhile waits, and is seen.
     const auto heldWith = [&](const DuplicateFile& file, const QString& digest) -> std::optional<CandidateReader> {
@@ -771,25 +932,76 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
         CandidateReader candidate;
     };
 
-    // Every test a candidate must pass right before it is moved, cheapest first: nothing is read
-    // or asked of other processes for a candidate that a path rule already refuses. Both copies
+    // Each candidate in report and path order, with the copy that stays beside it.
+    struct Turn {
+        const DuplicateGroup* group;
+        const DuplicateFile* candidate;
+        std::optional<DuplicateFile> kept;
+    };
+    std::vector<Turn> turns;
+    for (const DuplicateGroup& group : report.groups) {
+        std::optional<DuplicateFile> kept;
+        for (const DuplicateFile& file : group.files) {
+            if (!selection.contains(file.path) && !kept)
+                kept = file;
+        }
+        for (const DuplicateFile& file : group.files) {
+            if (selection.contains(file.path))
+                turns.push_back(Turn{&group, &file, kept});
+        }
+    }
+
+    // The cheap tests, first for every candidate: nothing is read for a candidate that a path
+    // rule refuses, and no look at the processes is made for it (a look made for a candidate
+    // before it may have asked about it too; that answer goes unused).
+    const auto passesPathRules = [&](const Turn& turn) {
+        return !report.cancelled && !rules.whyStays(*turn.candidate) && turn.kept;
+    };
+    // Those of them that read nothing, for a candidate asked about ahead of its turn.
+    const auto passesNameRules = [&](const Turn& turn) {
+        return !report.cancelled && turn.kept && rules.mayGoByName(*turn.candidate);
+    };
+    MoveLook look;
+    // How many candidates the next look asks about: twice as many as the last one served.
+    qsizetype lookAhead = 8;
+    qsizetype served = 0;
+
+    // Every test a candidate must pass right before it is moved, cheapest first. Both copies
     // stay held from their reading until the move is done, so the copy that stays is the content
     // verified, not what it was a moment before: a write into either since refuses the move, and
     // one asked for after these tests waits until the move is done.
-    const auto mayMove = [&](const DuplicateGroup& group, const DuplicateFile& candidate,
-                             const std::optional<DuplicateFile>& kept) -> std::optional<Held> {
-        if (report.cancelled || rules.whyStays(candidate) || !kept)
+    const auto mayMove = [&](size_t at) -> std::optional<Held> {
+        const Turn& turn = turns[at];
+        const DuplicateFile& candidate = *turn.candidate;
+        if (!passesPathRules(turn))
             return std::nullopt;
-        if (!probe.isClosed(kept->path, cancelTest) || !probe.isClosed(candidate.path, cancelTest))
+        const DuplicateFile& kept = *turn.kept;
+        if (!look.serves(kept.path, now()) || !look.serves(candidate.path, now())) {
+            // One look for this candidate and those after it whose names let them go (their
+            // turn tests the rest again); a system whose test costs a look per file asks about
+            // this one alone.
+            if (served > 0)
+                lookAhead = std::clamp<qsizetype>(2 * served, 1, moveBatch);
+            QStringList paths{kept.path, candidate.path};
+            const qsizetype most = probe.looksAtOnce() ? std::max<qsizetype>(lookAhead, 1) : 1;
+            for (size_t next = at + 1; next < turns.size() && paths.size() < 2 * most; ++next) {
+                if (passesNameRules(turns[next]))
+                    paths << turns[next].kept->path << turns[next].candidate->path;
+            }
+            look.take(probe, paths, cancelTest, now);
+            served = 0;
+        }
+        ++served;
+        if (!look.closed(kept.path) || !look.closed(candidate.path))
             return std::nullopt;
-        std::optional<CandidateReader> keptCopy = heldWith(*kept, group.hash);
+        std::optional<CandidateReader> keptCopy = heldWith(kept, turn.group->hash);
         if (!keptCopy)
             return std::nullopt;
-        std::optional<CandidateReader> candidateCopy = heldWith(candidate, group.hash);
+        std::optional<CandidateReader> candidateCopy = heldWith(candidate, turn.group->hash);
         if (!candidateCopy || PathIdentity::read(candidate.path) != std::optional<PathIdentity>(candidate.identity))
             return std::nullopt;
         if (!keptCopy->stillHeld() || !candidateCopy->stillHeld()
-            || PathIdentity::read(kept->path) != std::optional<PathIdentity>(kept->identity))
+            || PathIdentity::read(kept.path) != std::optional<PathIdentity>(kept.identity))
             return std::nullopt;
         return Held{std::move(*keptCopy), std::move(*candidateCopy)};
     };
@@ -801,50 +1013,42 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
 
     Receipt receipt;
     receipt.id = QUuid::createUuid();
-    for (const DuplicateGroup& group : report.groups) {
-        QList<DuplicateFile> candidates;
-        std::optional<DuplicateFile> kept;
-        for (const DuplicateFile& file : group.files) {
-            if (selection.contains(file.path))
-                candidates.append(file);
-            else if (!kept)
-                kept = file;
+    for (size_t at = 0; at < turns.size(); ++at) {
+        const DuplicateFile& candidate = *turns[at].candidate;
+        if (cancelTest()) {
+            receipt.performedAt = clock.nowInWholeSeconds();
+            return receipt;
         }
-        for (const DuplicateFile& candidate : candidates) {
-            if (cancelTest()) {
-                receipt.performedAt = clock.nowInWholeSeconds();
-                return receipt;
-            }
-            const std::optional<Held> held = mayMove(group, candidate, kept);
-            if (!held) {
+        const std::optional<Held> held = mayMove(at);
+        if (!held) {
+            receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0, refusal()));
+            continue;
+        }
+        const DuplicateFile& kept = *turns[at].kept;
+        // The lease keeps the copy that stays from being written, not from being renamed over,
+        // deleted or replaced by a link: once the candidate is in the Trash, the kept path must
+        // still name the very copy verified, with a link left, or the candidate goes back.
+        const auto keptStays = [&held, &kept] { return held->kept.stillHeld() && held->kept.namedBy(kept.path); };
+        try {
+            const Trash::Move move = moveToTrash(home, candidate.path, candidate.identity, keptStays);
+            if (move.kept) {
+                receipt.entries.append(
+                    trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
+                               CoreStrings::localizedf(QStringLiteral("Kept identical copy: %@"), kept.path)));
+            } else if (!move.location) {
                 receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0, refusal()));
-                continue;
+            } else {
+                // In the Trash, and something took its name meanwhile: the Trash is its way back.
+                ReceiptEntry entry = trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
+                                                CoreStrings::localized(
+                                                    QStringLiteral("The copy that was to stay changed while this one "
+                                                                   "moved, and something else now has this one's name: "
+                                                                   "restore it from the Trash under another name.")));
+                entry.trashedPaths = QStringList{*move.location};
+                receipt.entries.append(entry);
             }
-            // The lease keeps the copy that stays from being written, not from being renamed over,
-            // deleted or replaced by a link: once the candidate is in the Trash, the kept path must
-            // still name the very copy verified, with a link left, or the candidate goes back.
-            const auto keptStays = [&held, &kept] { return held->kept.stillHeld() && held->kept.namedBy(kept->path); };
-            try {
-                const Trash::Move move = moveToTrash(home, candidate.path, candidate.identity, keptStays);
-                if (move.kept) {
-                    receipt.entries.append(
-                        trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
-                                   CoreStrings::localizedf(QStringLiteral("Kept identical copy: %@"), kept->path)));
-                } else if (!move.location) {
-                    receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0, refusal()));
-                } else {
-                    // In the Trash, and something took its name meanwhile: the Trash is its way back.
-                    ReceiptEntry entry = trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
-                                                    CoreStrings::localized(QStringLiteral(
-                                                        "The copy that was to stay changed while this one "
-                                                        "moved, and something else now has this one's name: "
-                                                        "restore it from the Trash under another name.")));
-                    entry.trashedPaths = QStringList{*move.location};
-                    receipt.entries.append(entry);
-                }
-            } catch (const std::exception& error) {
-                receipt.entries.append(trashEntry(candidate, RemovalMethod::failed, 0, Cleaner::errorReason(error)));
-            }
+        } catch (const std::exception& error) {
+            receipt.entries.append(trashEntry(candidate, RemovalMethod::failed, 0, Cleaner::errorReason(error)));
         }
     }
     receipt.performedAt = clock.nowInWholeSeconds();

@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,12 @@ public:
     // Where "user-dirs.dirs" is read: empty for "$XDG_CONFIG_HOME" (when absolute), else
     // ".config" in the guard's home folder.
     QString configHome;
+    // The move asks the open-file test about at most this many candidates (with the copies they
+    // keep) in one look at the processes.
+    qsizetype moveBatch = 256;
+    // What tells how long ago the move's last look at the processes was: empty for the steady
+    // clock.
+    std::function<std::chrono::steady_clock::time_point()> steadyClock;
 
     // Compares the files below `root` (any form: "~" stands for `home`; standardised first).
     // `home` is the home folder as the system reports it, without a trailing "/". Never fails:
@@ -88,6 +95,15 @@ public:
     // candidate went into the Trash its path must still name that very copy, with a link left,
     // or the candidate goes back where it was and is refused (one that cannot go back, as
     // something took its name meanwhile, stays in the Trash and its entry says so).
+    //
+    // Every check is made at each candidate's turn, in this order, as fresh as when candidates
+    // were handled one by one: its path rules (each folder above it asked again whether it is a
+    // project, a long one by a watch on its names rather than a listing each time); the open-file
+    // test of the copy that stays and of the candidate, from one look at the processes made for
+    // it and the candidates after it, which serves only while it is as recent as the two looks
+    // of one candidate used to be (a later candidate waits for the next look); then both copies
+    // held and read, the identities, the move. So what a candidate costs grows with neither the
+    // report nor the entries of the folders above it.
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

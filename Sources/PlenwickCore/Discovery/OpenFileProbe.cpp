@@ -209,6 +209,8 @@ class LsofProbe final : public OpenFileProbe {
 public:
     LsofProbe(ProcessRunner runner, double timeLimit) : m_runner(std::move(runner)), m_timeLimit(timeLimit) {}
 
+    bool looksAtOnce() const override { return false; }
+
     QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const override
     {
         QList<bool> answers(paths.size(), false);

@@ -44,6 +44,11 @@ public:
     // are asked about needs false.
     virtual bool countsOwnReads() const { return true; }
 
+    // Whether asking about many files costs about what asking about one does, so that a caller
+    // may ask about files ahead of their turn: the process table reads every process either
+    // way; lsof asks about each path on its own as soon as one of a batch is open.
+    virtual bool looksAtOnce() const { return true; }
+
     bool isClosed(const QString& path, const CancellationTest& isCancelled) const
     {
         return closed({path}, isCancelled).value(0, false);

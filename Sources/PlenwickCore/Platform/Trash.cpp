@@ -27,8 +27,10 @@ namespace plenwick {
 namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Names tried for one entry before giving up: "name", "name_2", … "name_<this>".
-constexpr int kMaxCandidates = 10000;
+// Names an entry may take before giving up: "name", "name_2", … "name_<this>".
+constexpr int kMaxCandidates = 1 << 30;
+// Names tried for one entry (each found free, then taken by someone else first) before giving up.
+constexpr int kMaxTries = 64;
 const std::string kInfoSuffix = ".trashinfo";
 
 // A Trash chosen for one entry: its folders open, and how its info files name the entry.
@@ -165,6 +167,48 @@ std::string candidateName(const std::string& name, int k)
     return stem + suffix + extension;
 }
 
+// Whether the `k`-th name of `name` is taken in `trash`: an info file or an entry has it. A name
+// that cannot be looked at counts as free: taking it then fails with the system's own reason.
+bool nameTaken(const TrashFolder& trash, const std::string& name, int k)
+{
+    const std::string candidate = candidateName(name, k);
+    struct stat st {};
+    return ::fstatat(trash.info.get(), (candidate + kInfoSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        || ::fstatat(trash.files.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The first of the names from the `from`-th on that is free, found in a few dozen looks however
+// many are taken: thousands of copies of one name (a build's "app-release.apk" from each of its
+// folders) go into one Trash, and looking at each name in turn cost the thousandth copy a
+// thousand looks. Names are taken one after another from the first, so those taken form a run:
+// the search strides ahead, doubling its stride, to a free name, then halves the stride back to
+// the first free one. Where the taken names leave gaps, the name found is free all the same, if
+// not the first. None past the last name an entry may take.
+std::optional<int> firstFreeName(const TrashFolder& trash, const std::string& name, int from)
+{
+    if (!nameTaken(trash, name, from))
+        return from;
+    int taken = from;
+    int stride = 1;
+    for (;;) {
+        if (stride > kMaxCandidates - taken)
+            return std::nullopt;
+        if (!nameTaken(trash, name, taken + stride))
+            break;
+        taken += stride;
+        stride *= 2;
+    }
+    int free = taken + stride;
+    while (free - taken > 1) {
+        const int middle = taken + (free - taken) / 2;
+        if (nameTaken(trash, name, middle))
+            taken = middle;
+        else
+            free = middle;
+    }
+    return free;
+}
+
 class FreedesktopTrash final : public Trash {
 public:
     FreedesktopTrash(QString dataHome, std::function<void()> beforeLastLook)
@@ -197,8 +241,9 @@ private:
         const QByteArray infoText =
             "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate=" + deletionDate() + "\n";
 
-        for (int k = 1; k <= kMaxCandidates; ++k) {
-            const std::string candidate = candidateName(entry.name, k);
+        std::optional<int> k = 1;
+        for (int tries = 0; tries < kMaxTries && (k = firstFreeName(trash, entry.name, *k)); ++tries, ++*k) {
+            const std::string candidate = candidateName(entry.name, *k);
             const std::string infoName = candidate + kInfoSuffix;
             const int infoFd = ::openat(trash.info.get(), infoName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

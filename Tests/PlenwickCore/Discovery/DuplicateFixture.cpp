@@ -3,7 +3,11 @@
 #include "Support/PathCodec.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plenwick::testkit {
 
@@ -53,6 +57,48 @@ QStringList pathsOf(const DuplicateGroup& group)
     for (const DuplicateFile& file : group.files)
         paths.append(file.path);
     return paths;
+}
+
+FolderReads::FolderReads(const QString& folder) : m_notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    // Its openings and closings too: a listing's reads are told as one notice, and two listings
+    // one after the other are told apart by the closing and opening between them.
+    if (m_notices >= 0
+        && ::inotify_add_watch(m_notices, PathCodec::encode(folder).constData(),
+                               IN_ACCESS | IN_OPEN | IN_CLOSE_NOWRITE | IN_ONLYDIR)
+            < 0) {
+        ::close(m_notices);
+        m_notices = -1;
+    }
+}
+
+FolderReads::~FolderReads()
+{
+    if (m_notices >= 0)
+        ::close(m_notices);
+}
+
+int FolderReads::count()
+{
+    if (m_notices < 0)
+        return -1;
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(m_notices, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(struct inotify_event) + event->len);
+            m_lost = m_lost || (event->mask & IN_Q_OVERFLOW);
+            // The folder's own entries read; not a file inside it.
+            if ((event->mask & IN_ACCESS) && event->len == 0)
+                ++m_count;
+        }
+    }
+    return m_lost ? -1 : m_count;
 }
 
 } // namespace plenwick::testkit

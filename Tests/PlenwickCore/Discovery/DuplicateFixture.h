@@ -38,4 +38,23 @@ public:
 // The paths of a group's files.
 QStringList pathsOf(const DuplicateGroup& group);
 
+// Counts the listings of one folder from the moment it is made, as the system notices them (each
+// reading of its entries, by this process or any other): what a test of the work that grows with
+// a folder's entries counts, rather than timing it.
+class FolderReads {
+public:
+    explicit FolderReads(const QString& folder);
+    ~FolderReads();
+    FolderReads(const FolderReads&) = delete;
+    FolderReads& operator=(const FolderReads&) = delete;
+
+    // Listings so far; -1 when the folder could not be watched or notices were lost.
+    int count();
+
+private:
+    int m_notices = -1;
+    int m_count = 0;
+    bool m_lost = false;
+};
+
 } // namespace plenwick::testkit

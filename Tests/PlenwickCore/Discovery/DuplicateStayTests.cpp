@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace plenwick;
 using namespace plenwick::testkit;
@@ -82,5 +83,55 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
         ASSERT_EQ(receipt.entries.size(), 1);
         EXPECT_EQ(receipt.entries.first().method, c.reason ? RemovalMethod::refused : RemovalMethod::trashed);
         EXPECT_EQ(f.moved.isEmpty(), c.reason.has_value());
+    }
+}
+
+namespace {
+
+// A report of `groups` pairs of identical archives in "Exports", beside `others` entries that are
+// no copies: all in "Exports" itself, or each pair in a folder of its own below it.
+DuplicateReport exportsOf(DuplicateFixture& f, int groups, int others, bool ownFolders)
+{
+    for (int i = 0; i < others; ++i)
+        f.write(QStringLiteral("Exports/notes-%1.txt").arg(i), "notes");
+    DuplicateReport report{f.abs("Exports"), {}, {}, false};
+    for (int g = 0; g < groups; ++g) {
+        const QString folder = ownFolders ? QStringLiteral("Exports/build-%1").arg(g) : QStringLiteral("Exports");
+        const QByteArray content = kArchive + QByteArray::number(g);
+        const QString first = f.write(folder + QStringLiteral("/app-%1.apk").arg(g), content);
+        const QString second = f.write(folder + QStringLiteral("/app-%1-2.apk").arg(g), content);
+        report.groups.append(DuplicateFixture::group({first, second}));
+    }
+    return report;
+}
+
+} // namespace
+
+// Saying which copies stay reads each folder above them once for the report, however many copies
+// lie below it: a folder of thousands of entries is not listed once a copy.
+TEST(DuplicateStay, EachFolderAboveTheCopiesIsReadOnceForTheReport)
+{
+    for (const bool ownFolders : {false, true}) {
+        for (const bool project : {false, true}) {
+            SCOPED_TRACE(std::string(ownFolders ? "each pair in a folder of its own" : "all in one folder")
+                         + (project ? ", a project" : ""));
+            LanguageOverride english{QStringLiteral("en")};
+            DuplicateFixture f;
+            const DuplicateReport report = exportsOf(f, 200, 1000, ownFolders);
+            if (project)
+                f.write("Exports/main.tf", "");
+            FolderReads exportsRead(f.abs("Exports"));
+            FolderReads homeRead(f.home.path());
+
+            const QHash<QString, QString> staying = f.scanner.copiesThatStay(report, SafetyGuard(f.home.path()));
+            EXPECT_EQ(staying.size(), project ? 400 : 0);
+            if (project) {
+                EXPECT_EQ(staying.value(report.groups.last().files.last().path),
+                          QStringLiteral("It is inside a project or a folder Plenwick leaves alone."));
+            }
+            EXPECT_EQ(exportsRead.count(), 1);
+            // Above a project nothing more need be read.
+            EXPECT_EQ(homeRead.count(), project ? 0 : 1);
+        }
     }
 }

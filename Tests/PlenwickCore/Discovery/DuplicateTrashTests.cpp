@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -29,16 +31,24 @@ const QByteArray kArchive = "PK\x03\x04 an exported archive";
 const QString kRefusal =
     QStringLiteral("A verified unchanged copy must remain; only developer export archives can be moved to Trash.");
 
-// Counts the open-file tests asked, answering from the process table.
+// Counts the open-file tests asked and the looks at the process table that answered them.
 class CountingProbe final : public OpenFileProbe {
 public:
     QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const override
     {
         asked += int(paths.size());
+        ++looks;
+        mostInALook = std::max(mostInALook.load(), int(paths.size()));
         (void)isCancelled; // the trash's own asks of the cancellation test are counted by the tests
         return OpenFileProbe::processTable()->closed(paths, neverCancelled());
     }
+    bool looksAtOnce() const override { return atOnce; }
+
     mutable std::atomic<int> asked{0};
+    mutable std::atomic<int> looks{0};
+    mutable std::atomic<int> mostInALook{0};
+    // As lsof: a look per file.
+    bool atOnce = true;
 };
 
 struct TrashFixture : DuplicateFixture {
@@ -587,4 +597,244 @@ TEST(DuplicateTrash, ACandidateThatCannotGoBackStaysInTheTrashAndItsEntrySaysWhe
     EXPECT_EQ(readBytes(f.abs(".local/share/Trash/files/b.ipa")), kArchive);
     EXPECT_EQ(readBytes(f.abs("r/b.ipa")), QByteArray("someone else's"));
     EXPECT_EQ(entriesIn(f.abs(".local/share/Trash/info")), QStringList{"b.ipa.trashinfo"});
+}
+
+namespace {
+
+// "Exports" holding `groups` pairs of identical archives ("app-<g>.apk", "app-<g>-2.apk"), each
+// pair in a folder of its own below it or all in it, beside `others` entries that are no copies;
+// every second copy selected.
+struct Exports {
+    DuplicateReport report;
+    QStringList selected;
+};
+
+Exports exportsIn(const TrashFixture& f, int groups, int others, bool ownFolders = false)
+{
+    for (int i = 0; i < others; ++i)
+        f.write(QStringLiteral("Exports/notes-%1.txt").arg(i), "notes");
+    Exports made{DuplicateReport{f.abs("Exports"), {}, {}, false}, {}};
+    for (int g = 0; g < groups; ++g) {
+        const QString folder = ownFolders ? QStringLiteral("Exports/build-%1").arg(g) : QStringLiteral("Exports");
+        const QByteArray content = kArchive + QByteArray::number(g);
+        const QString first = f.write(folder + QStringLiteral("/app-%1.apk").arg(g), content);
+        const QString second = f.write(folder + QStringLiteral("/app-%1-2.apk").arg(g), content);
+        made.report.groups.append(DuplicateFixture::group({first, second}));
+        made.selected.append(second);
+    }
+    return made;
+}
+
+// A steady clock that moves only when told.
+struct StandingClock {
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    std::function<std::chrono::steady_clock::time_point()> reader()
+    {
+        return [this] { return at; };
+    }
+};
+
+} // namespace
+
+// The processes are looked at once for a batch of copies, each copy then held and checked as
+// before; a look serves only while it is recent, and a system whose test costs a look per file
+// asks about each copy on its own turn.
+TEST(DuplicateTrash, TheProcessesAreLookedAtOnceForABatchOfCopies)
+{
+    struct Case {
+        const char* what;
+        int copies;
+        qsizetype batch;
+        bool atOnce;
+        std::chrono::milliseconds eachMove; // how long a move takes, on the steady clock
+        int leastLooks;
+        int mostLooks;
+    };
+    const Case cases[] = {
+        {"looks that stay recent", 300, 256, true, std::chrono::milliseconds(0), 1, 8},
+        {"batches of 50", 300, 50, true, std::chrono::milliseconds(0), 6, 12},
+        {"every look stale by the next copy", 20, 256, true, std::chrono::milliseconds(1500), 20, 20},
+        {"a look per file", 20, 256, false, std::chrono::milliseconds(0), 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashFixture f;
+        const Exports exports = exportsIn(f, c.copies, 0);
+        StandingClock clock;
+        f.scanner.steadyClock = clock.reader();
+        f.scanner.moveBatch = c.batch;
+        f.probe->atOnce = c.atOnce;
+        f.scanner.moveToTrash = [&f, &clock, &c](const QString&, const QString& path, const PathIdentity&,
+                                                 const std::function<bool()>& keep) {
+            clock.at += c.eachMove;
+            if (!keep())
+                return Trash::Move{std::nullopt, false};
+            f.moved.append(path);
+            return Trash::Move{path, true};
+        };
+
+        const Receipt receipt = f.trash(exports.report, exports.selected);
+        EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>(c.copies, RemovalMethod::trashed));
+        EXPECT_GE(f.probe->looks, c.leastLooks);
+        EXPECT_LE(f.probe->looks, c.mostLooks);
+        // Each copy and the copy it keeps, no more than a batch of them at once.
+        EXPECT_LE(f.probe->mostInALook, c.atOnce ? 2 * c.batch : 2);
+    }
+}
+
+// A copy that another process opened after the comparison is refused at the move, and so is every
+// copy whose kept copy it holds, whether it was opened before the move began or while it went on;
+// the other copies go.
+TEST(DuplicateTrash, ACopyOpenedByAnotherProcessAfterTheComparisonStays)
+{
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "opened while the move goes on" : "opened before the move");
+        TrashFixture f;
+        const Exports exports = exportsIn(f, 24, 0);
+        StandingClock clock;
+        f.scanner.steadyClock = clock.reader();
+        const QString heldCandidate = exports.report.groups.at(10).files.last().path;
+        const QString heldKept = exports.report.groups.at(20).files.first().path;
+        std::optional<HeldOpen> candidate;
+        std::optional<HeldOpen> kept;
+        const auto open = [&] {
+            candidate.emplace(heldCandidate, HeldOpen::How::descriptor);
+            kept.emplace(heldKept, HeldOpen::How::memoryMap);
+            return candidate->ok() && kept->ok();
+        };
+        if (!meanwhile) {
+            ASSERT_TRUE(open());
+        }
+        f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&,
+                                    const std::function<bool()>& keep) {
+            // The first move opens them; each later move takes long enough that the next copy
+            // waits for a new look.
+            if (meanwhile && !candidate) {
+                EXPECT_TRUE(open());
+            }
+            clock.at += std::chrono::seconds(2);
+            if (!keep())
+                return Trash::Move{std::nullopt, false};
+            f.moved.append(path);
+            return Trash::Move{path, true};
+        };
+
+        const Receipt receipt = f.trash(exports.report, exports.selected);
+        QList<RemovalMethod> expected(24, RemovalMethod::trashed);
+        expected[10] = expected[20] = RemovalMethod::refused;
+        EXPECT_EQ(methodsOf(receipt), expected);
+        EXPECT_FALSE(f.moved.contains(heldCandidate));
+    }
+}
+
+// Right before each copy goes, the folders above it are asked again: a project marker made there
+// since the comparison, or while the move goes on, keeps every copy below it from then on, one
+// taken away lets them go, however the name came or went.
+TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
+{
+    using Change = std::function<void(TrashFixture&)>;
+    const auto made = [](const char* relative, bool folder) -> Change {
+        return [relative, folder](TrashFixture& f) {
+            if (folder)
+                f.home.dir(QLatin1String(relative));
+            else
+                f.write(QLatin1String(relative), "");
+        };
+    };
+    const auto renamedIn = [](const char* relative) -> Change {
+        return [relative](TrashFixture& f) {
+            f.write("elsewhere/marker", "");
+            EXPECT_TRUE(renamed(f.abs("elsewhere/marker"), f.abs(QLatin1String(relative))));
+        };
+    };
+    const auto linkedIn = [](const char* relative) -> Change {
+        return [relative](TrashFixture& f) { f.home.symlink(f.abs("nowhere"), QLatin1String(relative)); };
+    };
+    enum class When { before, afterThreeMoves };
+    struct Case {
+        const char* what;
+        bool ownFolders;
+        Change change; // none: nothing changes
+        When when;
+        std::function<RemovalMethod(int copy)> outcome;
+    };
+    const auto allGo = [](int) { return RemovalMethod::trashed; };
+    const auto noneGoes = [](int) { return RemovalMethod::refused; };
+    const auto threeGo = [](int copy) { return copy < 3 ? RemovalMethod::trashed : RemovalMethod::refused; };
+    const Case cases[] = {
+        {"nothing changes", false, nullptr, When::before, allGo},
+        {"package.json in their folder, before", false, made("Exports/package.json", false), When::before, noneGoes},
+        {"main.tf in their folder, before", false, made("Exports/main.tf", false), When::before, noneGoes},
+        {"package.json in their folder", false, made("Exports/package.json", false), When::afterThreeMoves, threeGo},
+        {"a .git folder in the home folder", false, made(".git", true), When::afterThreeMoves, threeGo},
+        {"an .xcodeproj folder", false, made("Exports/App.xcodeproj", true), When::afterThreeMoves, threeGo},
+        {"a .tf file", false, made("Exports/main.tf", false), When::afterThreeMoves, threeGo},
+        {"a .tf file renamed in", false, renamedIn("Exports/network.tf"), When::afterThreeMoves, threeGo},
+        {"an .xcworkspace renamed in", false, renamedIn("Exports/App.xcworkspace"), When::afterThreeMoves, threeGo},
+        {"Cargo.toml, a link to nothing", false, linkedIn("Exports/Cargo.toml"), When::afterThreeMoves, threeGo},
+        {"pubspec.yaml in one copy's own folder", true, made("Exports/build-5/pubspec.yaml", false),
+         When::afterThreeMoves, [](int copy) { return copy == 5 ? RemovalMethod::refused : RemovalMethod::trashed; }},
+        {"a .tf file in the folder above their own", true, made("Exports/main.tf", false), When::afterThreeMoves,
+         threeGo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashFixture f;
+        // A long folder, asked about for every copy: watched rather than listed each time.
+        const Exports exports = exportsIn(f, 12, 200, c.ownFolders);
+        if (c.change && c.when == When::before)
+            c.change(f);
+        f.scanner.moveToTrash = [&f, &c](const QString&, const QString& path, const PathIdentity&,
+                                         const std::function<bool()>& keep) {
+            if (!keep())
+                return Trash::Move{std::nullopt, false};
+            f.moved.append(path);
+            if (c.change && c.when == When::afterThreeMoves && f.moved.size() == 3)
+                c.change(f);
+            return Trash::Move{path, true};
+        };
+
+        const Receipt receipt = f.trash(exports.report, exports.selected);
+        QList<RemovalMethod> expected;
+        for (int copy = 0; copy < 12; ++copy)
+            expected.append(c.outcome(copy));
+        EXPECT_EQ(methodsOf(receipt), expected);
+    }
+
+    // Taken away while the move goes on: the copies whose turn comes after it go.
+    TrashFixture f;
+    const Exports exports = exportsIn(f, 12, 200);
+    f.write("Exports/main.tf", "");
+    int asks = 0;
+    // A refused copy asks once, at its turn, and reads nothing: the fourth ask begins the fourth
+    // copy's turn.
+    const Receipt receipt = f.trash(exports.report, exports.selected, [&] {
+        if (++asks == 4) {
+            EXPECT_TRUE(removed(f.abs("Exports/main.tf")));
+        }
+        return false;
+    });
+    QList<RemovalMethod> expected(12, RemovalMethod::trashed);
+    expected[0] = expected[1] = expected[2] = RemovalMethod::refused;
+    EXPECT_EQ(methodsOf(receipt), expected);
+}
+
+// The move reads a long folder above its copies a few times, not once a copy, and looks at the
+// processes once for many copies.
+TEST(DuplicateTrash, TheMoveReadsAFolderAboveItsCopiesAFewTimesNotOnceACopy)
+{
+    for (const bool ownFolders : {false, true}) {
+        SCOPED_TRACE(ownFolders ? "each pair in a folder of its own" : "all in one folder");
+        TrashFixture f;
+        const Exports exports = exportsIn(f, 150, 1000, ownFolders);
+        StandingClock clock;
+        f.scanner.steadyClock = clock.reader();
+        FolderReads exportsRead(f.abs("Exports"));
+
+        const Receipt receipt = f.trash(exports.report, exports.selected);
+        EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>(150, RemovalMethod::trashed));
+        // Once as for a single copy, once more as its watch begins.
+        EXPECT_EQ(exportsRead.count(), 2);
+        EXPECT_LE(f.probe->looks, 8);
+    }
 }

@@ -5,6 +5,7 @@
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
+#include "Support/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,6 +415,45 @@ TEST_F(TrashFixture, AnEntryInFilesWithoutItsInfoIsNeverReplaced)
     EXPECT_EQ(testkit::readBytes(trashFolder() + s("/files/report_2.txt")), QByteArray("newer"));
     EXPECT_FALSE(exists(trashFolder() + s("/info/report.txt.trashinfo")));
     EXPECT_EQ(recordedPath(trashFolder() + s("/info/report_2.txt.trashinfo")), PathCodec::encode(file));
+}
+
+// Thousands of entries of one name (a build's "app-release.apk" from each of its folders) each
+// find a place in one Trash, past the ten thousandth too, and none of them makes the next look at
+// every name taken before it.
+TEST_F(TrashFixture, ThousandsOfEntriesOfOneNameEachFindAPlace)
+{
+    // Ten thousand names taken as that many moves leave them, their info files made here.
+    const QString info = home.dir(s(".local/share/Trash/info"));
+    home.dir(s(".local/share/Trash/files"));
+    {
+        const UniqueFd folder(::open(PathCodec::encode(info).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(folder.get(), 0);
+        for (int k = 1; k <= 10000; ++k) {
+            const QByteArray name =
+                (k == 1 ? QByteArray("app-release") : "app-release_" + QByteArray::number(k)) + ".apk.trashinfo";
+            const int fd = ::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0) << name.constData();
+            ::close(fd);
+        }
+    }
+    const QString first = home.write(s("builds/10001/app-release.apk"), "first");
+    EXPECT_EQ(trashed(first), trashFolder() + s("/files/app-release_10001.apk"));
+    EXPECT_EQ(recordedPath(info + s("/app-release_10001.apk.trashinfo")), PathCodec::encode(first));
+
+    // A name an entry in "files" has without its info file is passed over as well.
+    home.write(s(".local/share/Trash/files/app-release_10002.apk"), "older");
+    const QString second = home.write(s("builds/10003/app-release.apk"), "second");
+    EXPECT_EQ(trashed(second), trashFolder() + s("/files/app-release_10003.apk"));
+    EXPECT_EQ(testkit::readBytes(trashFolder() + s("/files/app-release_10002.apk")), QByteArray("older"));
+
+    // Where entries were put back, a free name is found all the same, and nothing is replaced.
+    ASSERT_TRUE(QFile::remove(info + s("/app-release_5000.apk.trashinfo")));
+    const QString third = home.write(s("builds/later/app-release.apk"), "third");
+    const QString location = trashed(third);
+    const QString name = location.mid(location.lastIndexOf(u'/') + 1);
+    EXPECT_TRUE(name == s("app-release_5000.apk") || name == s("app-release_10004.apk")) << name.toStdString();
+    EXPECT_EQ(recordedPath(info + u'/' + name + s(".trashinfo")), PathCodec::encode(third));
+    EXPECT_EQ(testkit::readBytes(location), QByteArray("third"));
 }
 
 namespace {
