@@ -409,7 +409,7 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
         std::atomic<bool> asked = false;
         std::atomic<int> scans = 0;
         QPointer<AppModel> window(&model);
-        scheduler->scan = [&, folder](const ScanContext&) {
+        scheduler->scan = [&, folder](const ScanContext&, const QSet<ModuleID>&) {
             if (scans++ > 0)
                 return reportOf({});
             QMetaObject::invokeMethod(
@@ -466,7 +466,7 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
             ASSERT_TRUE(settings.setLastScheduledRun(std::nullopt));
             scans = 0;
             asked = true;
-            scheduler->scan = [&](const ScanContext&) { return reportOf({item}); };
+            scheduler->scan = [&](const ScanContext&, const QSet<ModuleID>&) { return reportOf({item}); };
             model.refreshSchedule();
             ASSERT_TRUE(QTest::qWaitFor([&] { return busyChanges >= 4; }, 30000)) << "the second run ended";
             EXPECT_TRUE(scheduler->waitForThreads(std::chrono::seconds(20)));

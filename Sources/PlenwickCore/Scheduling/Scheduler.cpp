@@ -93,9 +93,11 @@ bool Scheduler::spawn(const std::shared_ptr<Threads>& threads, std::function<voi
 }
 
 Scheduler::Scheduler(Preferences preferences)
-    : preferences(std::move(preferences)), scan([this](const ScanContext& context) {
+    : preferences(std::move(preferences)),
+      scan([this](const ScanContext& context, const QSet<ModuleID>& alsoSwitchedOff) {
           Scanner scanner(Scanner::defaultModules(), this->preferences);
           scanner.history = [this] { return history().loadChecked(); };
+          scanner.alsoSwitchedOff = [alsoSwitchedOff] { return alsoSwitchedOff; };
           return scanner.scan(context, true);
       }),
       sleep(&ContinuousClock::sleep),
@@ -325,7 +327,9 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     // A run told to stop does not sit out someone else's lock on the settings or the history.
     const LockedFile::EndWaitsWhen waits(cancelled);
 
-    const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled, clock));
+    // A module the user switched off is not scanned, whether or not the file took the switch yet.
+    const auto switchedOff = [&standing] { return standing ? standing().switchedOff : QSet<ModuleID>(); };
+    const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled, clock), switchedOff());
     if (cancelled())
         return Outcome{first, std::nullopt, true, false};
     // What the application's window shows of the settings is in the file before they are read
@@ -434,7 +438,7 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     if (!saved)
         qWarning("The automatic clean's receipt could not be stored in the history");
 
-    const ScanReport second = scan(ScanContext::fresh(homeFolder, cancelled, clock));
+    const ScanReport second = scan(ScanContext::fresh(homeFolder, cancelled, clock), switchedOff());
     Outcome outcome{second, receipt, cancelled(), !saved};
     outcome.passedOver = passedOver;
     return outcome;

@@ -89,12 +89,14 @@ public:
         QSet<QString> protectedPaths;
         QSet<ModuleID> switchedOff;
     };
-    // Asked by a run as it builds its automatic clean's guard, after the settings are read: what
-    // it protects protects and what it switches off stays, as if the file held it, so that nothing
-    // asked for after `settled` answered widens what goes. Empty: the file alone.
+    // Asked by a run as each of its scans starts, and as it builds its automatic clean's guard after
+    // the settings are read: what it protects protects and what it switches off is neither scanned
+    // nor cleaned, as if the file held it, so that nothing asked for after `settled` answered widens
+    // what goes. Empty: the file alone.
     using StandingChanges = std::function<Standing()>;
-    // One scan of the context's home folder, projects included.
-    using ScanFunction = std::function<ScanReport(const ScanContext&)>;
+    // One scan of the context's home folder, projects included, leaving out the modules the settings
+    // switch off and `alsoSwitchedOff` besides (those the application holds switched off).
+    using ScanFunction = std::function<ScanReport(const ScanContext&, const QSet<ModuleID>& alsoSwitchedOff)>;
     // Blocks for the given seconds of the clock that counts while the computer sleeps.
     using Sleep = std::function<void(double)>;
     // A new, unscheduled activity with the given identifier.

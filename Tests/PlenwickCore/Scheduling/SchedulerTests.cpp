@@ -237,7 +237,7 @@ protected:
             activities.add(activity);
             return activity;
         };
-        made->scan = [this](const ScanContext& context) {
+        made->scan = [this](const ScanContext& context, const QSet<ModuleID>&) {
             const int n = scans++;
             return scanBody ? scanBody(context, n) : reportOf({}, n + 1);
         };
@@ -737,6 +737,62 @@ TEST_F(SchedulerTest, TheGuardReadsTheChangesTheApplicationHoldsInForceWithTheFi
     EXPECT_FALSE(exists(other));
 }
 
+// A module the application holds switched off, though the file has not taken the switch, is left
+// out of the run's scans as a stored switch would leave it out: its caches are neither measured
+// nor shown, in the first scan (what a run without automatic clean hands over) and in the scan
+// after the clean alike. The real scan of the scheduler, over this test's home.
+TEST(SchedulerStanding, AModuleSwitchedOffButNotSavedIsLeftOutOfTheRunsScans)
+{
+    const struct {
+        const char* name;
+        bool switchedOff;
+        bool autoClean;
+    } cases[] = {
+        {"nothing held, no clean", false, false},
+        {"Python held off, no clean", true, false},
+        {"nothing held, with the clean", false, true},
+        {"Python held off, with the clean", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome home;
+        testkit::VariableScope homeVariable{"HOME", PathCodec::encode(home.path())};
+        testkit::VariableScope cacheFolder{"XDG_CACHE_HOME", PathCodec::encode(home.abs(s(".cache")))};
+        testkit::VariableScope dataFolder{"XDG_DATA_HOME", PathCodec::encode(home.abs(s(".local/share")))};
+        const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+        const QString crash = home.file(s("Library/Logs/DiagnosticReports/tool.crash"), 5000);
+
+        Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+        QSet<ModuleID> disabled;
+        for (ModuleID id : allCases<ModuleID>()) {
+            if (id != ModuleID::python && id != ModuleID::system)
+                disabled.insert(id);
+        }
+        ASSERT_TRUE(preferences.setDisabledModules(disabled));
+        ASSERT_TRUE(preferences.setScheduledScansEnabled(true));
+        ASSERT_TRUE(preferences.setAutoCleanEnabled(c.autoClean));
+        auto scheduler = std::make_shared<Scheduler>(preferences);
+        scheduler->home = home.path();
+        scheduler->historyDirectory = home.abs(s(".local/share/Plenwick"));
+        const Scheduler::StandingChanges standing = [&c] {
+            return Scheduler::Standing{{}, c.switchedOff ? QSet<ModuleID>{ModuleID::python} : QSet<ModuleID>()};
+        };
+
+        const Scheduler::Outcome outcome =
+            scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled(), {}, standing);
+        ASSERT_FALSE(outcome.failed);
+        EXPECT_EQ(outcome.receipt.has_value(), c.autoClean);
+        QSet<ModuleID> scanned;
+        for (const CleanupItem& item : outcome.report.allItems())
+            scanned.insert(item.moduleID);
+        // After the clean, the cache it took is gone from the scan whether or not the module is on.
+        if (c.switchedOff || !c.autoClean)
+            EXPECT_EQ(scanned.contains(ModuleID::python), !c.switchedOff);
+        EXPECT_EQ(QFileInfo::exists(pip), c.switchedOff || !c.autoClean);
+        EXPECT_EQ(QFileInfo::exists(crash), !c.autoClean) << "the run itself went on";
+    }
+}
+
 // A run whose automatic clean waited in vain for a lock comes back soon once asked to, overdue or
 // not, with the hooks of the last start; none while the schedule is stopped.
 TEST_F(SchedulerTest, ARunAskedForSoonComesWhetherOrNotOneIsOverdue)
@@ -892,7 +948,7 @@ TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
             std::make_shared<Scheduler>(Preferences(std::make_shared<FileDefaultsStore>(file), home.path()));
         scheduler->home = home.path();
         scheduler->historyDirectory = home.abs(s("history"));
-        scheduler->scan = [&](const ScanContext&) {
+        scheduler->scan = [&](const ScanContext&, const QSet<ModuleID>&) {
             QList<CleanupItem> items{
                 pathFinding(s("node.npm"), home.abs(s(".npm/_cacache")), Classification::safe, ModuleID::node)};
             if (!scheduler->preferences.disabledModules().contains(ModuleID::python))
@@ -1512,7 +1568,7 @@ TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingA
     // module over it; only the 20-second wait is skipped.
     scheduler = std::make_shared<Scheduler>(Preferences(store, home.path()));
     const Preferences settings = preferences();
-    scheduler->scan = [settings](const ScanContext& context) {
+    scheduler->scan = [settings](const ScanContext& context, const QSet<ModuleID>&) {
         return Scanner({std::make_shared<SystemNoiseModule>()}, settings).scan(context, true);
     };
     scheduler->sleep = [](double) {};
@@ -1560,7 +1616,7 @@ TEST_F(SchedulerTest, TheAutomaticCleanPrunesTheBuildCacheOfTheEngineItsScanMeas
     testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
     const ProcessRunner runner = testkit::installedTools();
     const Preferences settings = preferences();
-    scheduler->scan = [settings, runner](const ScanContext& context) {
+    scheduler->scan = [settings, runner](const ScanContext& context, const QSet<ModuleID>&) {
         return Scanner({std::make_shared<DockerModule>(runner)}, settings).scan(context, true);
     };
     scheduler->cleaner.run = testkit::removalCommands(runner);

@@ -441,7 +441,7 @@ int run(const QStringList& args)
                                         home));
         scheduler.home = home;
         scheduler.historyDirectory = args.at(2);
-        scheduler.scan = [home](const ScanContext&) {
+        scheduler.scan = [home](const ScanContext&, const QSet<ModuleID>&) {
             ScanReport report;
             report.modules.append(
                 ModuleResult(ModuleID::python,
