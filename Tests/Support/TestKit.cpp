@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -285,6 +286,19 @@ QByteArray readBytes(const QString& path)
 quint64 allocatedBytes(const QString& path)
 {
     return DirectorySizer().measure(path).allocatedBytes;
+}
+
+int openings(const QString& path)
+{
+    const std::filesystem::path wanted(QFile::encodeName(path).toStdString());
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
 }
 
 QProcessEnvironment environmentOf(const QStringList& entries, const ValueMapping& value, QProcessEnvironment base)

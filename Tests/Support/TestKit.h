@@ -90,6 +90,9 @@ bool exists(const QString& path);
 QByteArray readBytes(const QString& path);
 // The allocated bytes of the tree at `path`, as the engine's sizer measures them.
 quint64 allocatedBytes(const QString& path);
+// How many of this process's descriptors are open on `path`: one for each of its holders here
+// (a lock's holder, a writer that waits for it, a watch).
+int openings(const QString& path);
 
 // What a program started by a test printed, and its exit status (-1 when it could not be
 // started, did not finish within a minute or died by a signal).

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -28,20 +27,7 @@ namespace {
 
 using Asked = SettingsChanges::Asked;
 
-// How many of this process's descriptors are open on `path`: one for each writer of ours (and the
-// watch for the lock) that waits for it.
-int openings(const QString& path)
-{
-    const std::filesystem::path wanted(QFile::encodeName(path).toStdString());
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
-            ++count;
-    }
-    return count;
-}
+using testkit::openings;
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -71,6 +71,26 @@ protected:
         item.actsOn = home.abs(s(".npm"));
         return item;
     }
+    // npm's cache in ten parts of 8000 bytes; its folder.
+    QString npmCache() const
+    {
+        for (int i = 0; i < 10; ++i)
+            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+        return home.abs(s(".npm/_cacache"));
+    }
+    // Every command runs as before but npm's clean, for which `clean` answers.
+    void standInForClean(std::function<ProcessResult()> clean)
+    {
+        const auto passOn = cleaner.run;
+        cleaner.run = [passOn, clean = std::move(clean)](const QString& executable, const QStringList& arguments,
+                                                         const QStringList& phrases,
+                                                         const CancellationTest& isCancelled,
+                                                         const QStringList& variables) {
+            if (!arguments.contains(s("clean")))
+                return passOn(executable, arguments, phrases, isCancelled, variables);
+            return clean();
+        };
+    }
     // npm's answer to where it would act: the place it was held to.
     static QString answersWhere() { return s("if [ \"$1 $2\" = 'config get' ]; then echo \"$5\"; exit 0; fi\n"); }
 
@@ -200,9 +220,7 @@ TEST_F(CleanerStop, AStoppedCommandRecordsWhatItsPlaceLost)
     } cases[] = {{"cancelled", false}, {"its time limit", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < 10; ++i)
-            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
-        const QString cache = home.abs(s(".npm/_cacache"));
+        const QString cache = npmCache();
         const quint64 before = testkit::allocatedBytes(cache);
         // It empties half of the cache, then waits for a lock that never comes.
         tools.add(s("npm"),
@@ -301,21 +319,14 @@ TEST_F(CleanerStop, ACommandThatNeverRanClaimsNothingOfWhatItsPlaceLost)
     tools.add(s("npm"), answersWhere() + s("exit 0"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < 10; ++i)
-            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
-        const QString cache = home.abs(s(".npm/_cacache"));
+        const QString cache = npmCache();
         const quint64 before = testkit::allocatedBytes(cache);
-        cleaner.run = [&](const QString& executable, const QStringList& arguments, const QStringList& phrases,
-                          const CancellationTest& isCancelled, const QStringList& variables) {
-            if (!arguments.contains(s("clean")))
-                return ProcessRunner(tools.searchPath())
-                    .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
-                         variables);
+        standInForClean([&]() -> ProcessResult {
             // Someone else empties half the cache while the command cannot start.
             for (int i = 0; i < 5; ++i)
                 QFile::remove(cache + s("/part-") + QString::number(i));
             throw c.error;
-        };
+        });
         const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
         ASSERT_LT(testkit::allocatedBytes(cache), before);
         EXPECT_EQ(entry.method, RemovalMethod::failed);
@@ -348,16 +359,9 @@ TEST_F(CleanerStop, ACommandWhoseGroupRanOutOfRoomSaysSo)
     tools.add(s("npm"), answersWhere() + s("exit 0"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < 10; ++i)
-            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
-        const QString cache = home.abs(s(".npm/_cacache"));
+        const QString cache = npmCache();
         const quint64 before = testkit::allocatedBytes(cache);
-        cleaner.run = [&](const QString& executable, const QStringList& arguments, const QStringList& phrases,
-                          const CancellationTest& isCancelled, const QStringList& variables) {
-            if (!arguments.contains(s("clean")))
-                return ProcessRunner(tools.searchPath())
-                    .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
-                         variables);
+        standInForClean([&] {
             for (int i = 0; i < c.emptied; ++i)
                 QFile::remove(cache + s("/part-") + QString::number(i));
             ProcessResult result;
@@ -365,7 +369,7 @@ TEST_F(CleanerStop, ACommandWhoseGroupRanOutOfRoomSaysSo)
             result.stderr_ = s("sh: 1: Cannot fork\n");
             result.roomRanOut = c.roomRanOut;
             return result;
-        };
+        });
         const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
         EXPECT_EQ(entry.method, c.method);
         EXPECT_EQ(entry.bytes, before - testkit::allocatedBytes(cache));
@@ -378,9 +382,7 @@ TEST_F(CleanerStop, ACommandWhoseGroupRanOutOfRoomSaysSo)
 TEST_F(CleanerStop, ACommandThatStopsItsKeeperCountsWhatWentAndSaysItsEndWasNotSeen)
 {
     timeLimit = 1;
-    for (int i = 0; i < 10; ++i)
-        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
-    const QString cache = home.abs(s(".npm/_cacache"));
+    const QString cache = npmCache();
     const quint64 before = testkit::allocatedBytes(cache);
     tools.add(s("npm"), answersWhere() + s("kill -STOP $PPID\nrm -f '%1'/part-*\n").arg(cache));
     const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
@@ -402,9 +404,7 @@ TEST_F(CleanerStop, AToolThatStopsItsSupervisorHoldsUpNoLaterCommand)
         return runner.run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
                           variables);
     };
-    for (int i = 0; i < 10; ++i)
-        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
-    const QString cache = home.abs(s(".npm/_cacache"));
+    const QString cache = npmCache();
     const quint64 before = testkit::allocatedBytes(cache);
     const QString stopped = home.abs(s("stopped.pid"));
     // The first clean stops the supervisor (its keeper's parent) and empties nothing; the second

@@ -1173,6 +1173,21 @@ public:
     QString folder() const { return m_folder; }
     QString limitFile() const { return m_folder + QStringLiteral("/pids.max"); }
 
+    // The test driver's `command` with `argument`, started in the group as nobody, in English;
+    // its output "no-group" where this machine lets no process into the group.
+    testkit::ProgramOutput runDriver(const QString& command, const QString& argument) const
+    {
+        return testkit::runProgram(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("echo $$ > \"$0\" || { echo no-group; exit 0; }; exec \"$@\""),
+                                    procs(), QStringLiteral("setpriv"),
+                                    QStringLiteral("--reuid=%1").arg(testkit::kNobody),
+                                    QStringLiteral("--regid=%1").arg(testkit::kNobody),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), testkit::driverPath(),
+                                    command, argument},
+                                   {QStringLiteral("LANGUAGE=en"), QStringLiteral("LC_ALL=C.UTF-8")});
+    }
+
 private:
     QString m_path;
     QString m_folder;
@@ -1191,15 +1206,7 @@ TEST_F(ProcessRunnerTest, ARunAfterAToolLoweredTheProgramsProcessLimitSaysWhichL
         GTEST_SKIP() << group.reason().toStdString();
     // The program starts in the group, as the user, in English.
     const testkit::ProgramOutput output =
-        testkit::runProgram(QStringLiteral("/bin/sh"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("echo $$ > \"$0\" || { echo no-group; exit 0; }; exec \"$@\""),
-                             group.procs(), QStringLiteral("setpriv"),
-                             QStringLiteral("--reuid=%1").arg(testkit::kNobody),
-                             QStringLiteral("--regid=%1").arg(testkit::kNobody), QStringLiteral("--clear-groups"),
-                             QStringLiteral("--"), testkit::driverPath(),
-                             QStringLiteral("run-after-a-tool-lowers-the-process-limit"), group.limitFile()},
-                            {QStringLiteral("LANGUAGE=en"), QStringLiteral("LC_ALL=C.UTF-8")});
+        group.runDriver(QStringLiteral("run-after-a-tool-lowers-the-process-limit"), group.limitFile());
     if (output.out == "no-group\n")
         GTEST_SKIP() << "this machine lets no process into " << group.path().toStdString();
     ASSERT_EQ(output.status, 0) << output.err.toStdString();
@@ -1217,15 +1224,7 @@ TEST_F(ProcessRunnerTest, AToolWhoseProcessesFindNoRoomIsToldByItsGroup)
     if (!group.ok())
         GTEST_SKIP() << group.reason().toStdString();
     const testkit::ProgramOutput output =
-        testkit::runProgram(QStringLiteral("/bin/sh"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("echo $$ > \"$0\" || { echo no-group; exit 0; }; exec \"$@\""),
-                             group.procs(), QStringLiteral("setpriv"),
-                             QStringLiteral("--reuid=%1").arg(testkit::kNobody),
-                             QStringLiteral("--regid=%1").arg(testkit::kNobody), QStringLiteral("--clear-groups"),
-                             QStringLiteral("--"), testkit::driverPath(),
-                             QStringLiteral("run-a-tool-whose-processes-find-no-room"), group.folder()},
-                            {QStringLiteral("LANGUAGE=en"), QStringLiteral("LC_ALL=C.UTF-8")});
+        group.runDriver(QStringLiteral("run-a-tool-whose-processes-find-no-room"), group.folder());
     if (output.out == "no-group\n")
         GTEST_SKIP() << "this machine lets no process into " << group.path().toStdString();
     ASSERT_EQ(output.status, 0) << output.err.toStdString();

@@ -42,7 +42,6 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
-#include <filesystem>
 #include <unistd.h>
 
 namespace plenwick {
@@ -782,20 +781,7 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_EQ(view->state().language, std::optional<QString>(QStringLiteral("fr")));
 }
 
-// How many of this process's descriptors are open on `path`: a holder's own, and one more for
-// each writer of ours that waits for the lock there.
-int openings(const QString& path)
-{
-    const std::filesystem::path wanted(QFile::encodeName(path).toStdString());
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
-            ++count;
-    }
-    return count;
-}
+using testkit::openings;
 
 // A change made in Settings while another writer keeps the settings' lock is made on the list as
 // that writer leaves it: what it stored while the change waited (another copy of the program,
