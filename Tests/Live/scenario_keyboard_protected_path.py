@@ -118,12 +118,7 @@ def scenario():
                 left = sum(len(names) for _, _, names in os.walk(paths[0]))
                 s.check(left == files, f"clean-up {attempt}: the folder keeps its {files} files: {left}")
                 s.check(not session.history(s.home), f"clean-up {attempt}: nothing was removed or recorded")
-            s.activate(program)
-            s.key("ctrl+q")
-            told = session.wait_for(
-                "the program to say which change was not saved",
-                lambda: next((n for n in program.nodes() if n.role in ("alert", "dialog")
-                              and n.name == "A change to your settings was not saved"), None), timeout=30)
+            told = s.quit_told_not_saved(program)
             said = told.description()
             s.check(f"Protect ~/{PROTECTED[0]}" in said and "preferences.json" in said,
                     f"it names the change and the file: {said!r}")

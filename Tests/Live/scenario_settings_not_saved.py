@@ -121,12 +121,7 @@ def scenario():
         s.choose_folder(program, registry)
         program.wait(None, lambda n: n.startswith(f"Protect ~/{REGISTRY} was not saved"), timeout=30)
         s.check(record(s) == [f"Protect ~/{REGISTRY}"], f"kept beside the settings: {record(s)}")
-        s.activate(program)
-        s.key("ctrl+q")
-        told = session.wait_for(
-            "the program to say which change was not saved",
-            lambda: next((n for n in program.nodes() if n.role in ("alert", "dialog")
-                          and n.name == "A change to your settings was not saved"), None), timeout=30)
+        told = s.quit_told_not_saved(program)
         said = told.description()
         s.check("Plenwick keeps the change and tries to save it again at its next start." in said,
                 f"the quit says it is kept: {said!r}")

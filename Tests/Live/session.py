@@ -1049,6 +1049,16 @@ class Session:
         self.key("ctrl+q")
         return program.exit_code()
 
+    def quit_told_not_saved(self, program):
+        """Ctrl+Q in the program's window, which keeps a change the settings file did not take: the
+        alert or dialog that says so, once it shows (the program waits for it to be closed)."""
+        self.activate(program)
+        self.key("ctrl+q")
+        return wait_for(
+            "the program to say which change was not saved",
+            lambda: next((n for n in program.nodes() if n.role in ("alert", "dialog")
+                          and n.name == "A change to your settings was not saved"), None), timeout=30)
+
     def activate(self, program):
         """Gives the program's main window the keyboard, as a click on its title bar would."""
         windows = wait_for("the program's window on the X server", program.x_windows)
