@@ -173,7 +173,8 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
                  {report.groups.at(0).files.at(1).path, report.groups.at(1).files.at(1).path});
          }},
     };
-    // The move refused while a folder the user protected is not saved, in each language.
+    // The move refused while a folder the user protected after the comparison is not saved, in
+    // each language (protected before it, its copies would not be offered at all).
     for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
                                     QStringLiteral("fr"), QStringLiteral("pt-PT")}) {
         ScreenState refused{QStringLiteral("notSaved-%1").arg(language),
@@ -181,11 +182,11 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
                             std::nullopt,
                             {},
                             [](ScreenStage& s) {
+                                DuplicatesView* view = compared(s);
+                                tick(view, 0, 1);
                                 notSaved(s,
                                          {text("Protect %@", {QStringLiteral("~/Downloads/Exports")}),
                                           Preferences::protectedPathsKey, exports(), true});
-                                DuplicatesView* view = compared(s);
-                                tick(view, 0, 1);
                                 view->clean();
                                 waitUntil([view] { return view->state().message.has_value(); });
                                 return view;

@@ -463,6 +463,16 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrS
     } cases[] = {
         {"damaged", [](const QString& path) { writeBytes(path, "{\"changes\": [{\"name\": 1}]}"); },
          QStringLiteral("it is damaged")},
+        // Which of the two the user said cannot be told: neither is guessed.
+        {"a key given twice",
+         [&](const QString& path) {
+             writeBytes(path,
+                        QStringLiteral("{\"changes\": [{\"adds\": true, \"name\": \"Protect ~/Work\", "
+                                       "\"setting\": \"%1\", \"entry\": \"%2\", \"adds\": false}]}")
+                            .arg(Preferences::protectedPathsKey, folder)
+                            .toUtf8());
+         },
+         QStringLiteral("it is damaged")},
         {"a setting it does not write",
          [](const QString& path) {
              writeBytes(path, "{\"changes\": [{\"adds\": true, \"name\": \"x\", \"setting\": \"plenwick.x\"}]}");
