@@ -3,11 +3,9 @@
 #include "Cleaning/HistoryCodec.h"
 #include "Platform/FileOwner.h"
 #include "Platform/LockedFile.h"
-#include "Platform/RegularFile.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
-#include "Support/UniqueFd.h"
 
 #include <QDir>
 #include <QSet>
@@ -317,14 +315,10 @@ void HistoryStore::adoptEarlier() const
     }
     if (!S_ISREG(info.st_mode))
         fail(EINVAL, "The earlier history is no plain file");
-    // Another account's history is not the user's to take over: it stays where it is. Whatever
+    // Another account's history is not the user's to take over: it stays where it is, whether or
+    // not the user may open it. The move goes by the name, so the name's file is judged; whatever
     // is moved is judged again where it is read, on the file opened there.
-    const auto ownedByAnother = [&] {
-        struct stat opened {};
-        const UniqueFd fd(RegularFile::open(AT_FDCWD, earlier, nullptr, &opened));
-        return fd.isOpen() && !FileOwner::ownedByUserOrRoot(opened);
-    };
-    if (ownedByAnother())
+    if (!FileOwner::ownedByUserOrRoot(info))
         throw OwnerError(*earlierUrl);
 
     const LockedFile file(url);
@@ -341,7 +335,9 @@ void HistoryStore::adoptEarlier() const
             return;
         fail(errno, "The earlier history cannot be read");
     }
-    if (ownedByAnother())
+    if (!S_ISREG(info.st_mode))
+        fail(EINVAL, "The earlier history is no plain file");
+    if (!FileOwner::ownedByUserOrRoot(info))
         throw OwnerError(*earlierUrl);
 
     const LockedFile earlierFile(*earlierUrl);

@@ -587,6 +587,25 @@ TEST(HistoryStoreTests, AMoveThatFailsOnTheSameVolumeLosesNothingAndTheHistorySt
         EXPECT_EQ(testkit::readBytes(earlierFolder + s("/history.json")), bytes);
         EXPECT_FALSE(exists(home.abs(s(".local/share/Plenwick/history.json"))));
     }
+    {
+        SCOPED_TRACE("another account's earlier history, closed to the user");
+        TempHome home;
+        testkit::openUpFolders(home.path());
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFile = home.abs(s("Library/Application Support/Plenwick/history.json"));
+        // Every folder the user's, so that the move could go; the file a third account's, its own.
+        for (const QString& folder : {home.path(), home.abs(s("Library")), home.abs(s("Library/Application Support")),
+                                      home.abs(s("Library/Application Support/Plenwick"))})
+            ASSERT_EQ(::chown(PathCodec::encode(folder).constData(), testkit::kNobody, testkit::kNobody), 0);
+        ASSERT_EQ(::chown(PathCodec::encode(earlierFile).constData(), testkit::kNobody - 1, testkit::kNobody - 1), 0);
+        home.chmod(s("Library/Application Support/Plenwick/history.json"), 0600);
+        const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("home-history"), home.path()});
+        EXPECT_EQ(run.out, "read-error " + QByteArray::number(EPERM) + "\nfalse\nrefused ownedByAnother\n")
+            << run.err.toStdString();
+        EXPECT_EQ(testkit::readBytes(earlierFile), bytes) << "never moved";
+        EXPECT_EQ(QFileInfo(earlierFile).ownerId(), testkit::kNobody - 1);
+        EXPECT_FALSE(exists(home.abs(s(".local/share/Plenwick/history.json"))));
+    }
 }
 
 // A history another account owns is not the user's record, at the new place or at the earlier
