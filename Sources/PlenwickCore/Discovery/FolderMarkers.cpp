@@ -150,10 +150,15 @@ void FolderMarkers::drain()
             const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(struct inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
-                // Notices were lost: every answer is listed anew, under the watches in place.
-                for (Folder& folder : m_folders)
-                    folder.known = false;
-                continue;
+                // Notices were lost, a folder's going among them perhaps (its watch then stands
+                // for nothing, and its device and inode may come back as another folder's): every
+                // watch is dropped with the descriptor that holds them, and every folder is asked
+                // about anew, watched again from its second question on.
+                ::close(m_notices);
+                m_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                m_watched.clear();
+                m_folders.clear();
+                return;
             }
             const auto watched = m_watched.constFind(event->wd);
             if (watched == m_watched.cend())

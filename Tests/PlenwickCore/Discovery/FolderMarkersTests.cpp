@@ -8,12 +8,14 @@
 #include "Support/UniqueFd.h"
 #include "Support/TestKit.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 using namespace plenwick;
 using namespace plenwick::testkit;
@@ -142,4 +144,35 @@ TEST(FolderMarkers, AWatchedFolderIsListedAgainOnlyWhenAMarkersNameChanges)
     home.write(QStringLiteral("f/pyproject.toml"), "");
     EXPECT_TRUE(markers.isProject(path));
     EXPECT_TRUE(markers.isProject(home.abs("f-before")));
+}
+
+// More changes than the system keeps notices of between two questions: the notices lost, every
+// folder is asked about anew, and answers as it stands, then as it changes once watched again.
+TEST(FolderMarkers, NoticesLostInTheirThousandsLeaveNoAnswerBehind)
+{
+    TempHome home;
+    const QString path = folderOfNotes(home, 100);
+    FolderMarkers markers;
+    ASSERT_FALSE(markers.isProject(path));
+    ASSERT_FALSE(markers.isProject(path)) << "watched from here";
+    int queued = 16384;
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    if (limit.open(QIODevice::ReadOnly))
+        queued = limit.readAll().trimmed().toInt();
+    if (queued <= 0 || queued > 100'000)
+        GTEST_SKIP() << "this system keeps " << queued << " notices";
+    const QByteArray folder = PathCodec::encode(path);
+    for (int i = 0; i <= queued; ++i) {
+        const QByteArray name = folder + "/many-" + QByteArray::number(i);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    home.write(QStringLiteral("f/main.tf"), "");
+    EXPECT_TRUE(markers.isProject(path)) << "the marker made as the notices ran over";
+    ASSERT_EQ(::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()), 0);
+    EXPECT_FALSE(markers.isProject(path));
+    EXPECT_FALSE(markers.isProject(path));
+    home.write(QStringLiteral("f/package.json"), "{}");
+    EXPECT_TRUE(markers.isProject(path)) << "watched again";
 }
