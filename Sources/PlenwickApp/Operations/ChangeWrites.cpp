@@ -199,10 +199,7 @@ SettingsChanges::Write writeOf(const Asked& asked)
     }
     if (key == SettingsChanges::resumeKey)
         return [](const Preferences& preferences) { return preferences.resumeCleanups(); };
-    return [](const Preferences& preferences) {
-        StorageTrend(preferences.defaults).clear();
-        return true;
-    };
+    return [](const Preferences& preferences) { return StorageTrend(preferences.defaults).clear(); };
 }
 
 bool holds(const Asked& asked, const Preferences::Snapshot& settings)

@@ -110,9 +110,9 @@ void StorageTrend::record(const DiskInfo& disk, const QDateTime& when) const
     defaults->setData(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-void StorageTrend::clear() const
+bool StorageTrend::clear() const
 {
-    defaults->remove(key);
+    return defaults->remove(key);
 }
 
 std::optional<double> StorageTrend::daysUntilLowSpace(const QList<StorageSample>& samples, quint64 threshold)

@@ -41,7 +41,8 @@ public:
     // Adds the disk's figures at `when`, replacing a sample of the same local calendar day and
     // dropping the whole history when the disk's total size changed.
     void record(const DiskInfo& disk, const QDateTime& when) const;
-    void clear() const;
+    // Drops every sample; false when the store did not take it (errno says why).
+    bool clear() const;
 
     // Days until the free space reaches `threshold` at the rate between the first and the last
     // sample; none from fewer than three samples, less than a week, mixed totals, free space

@@ -5,6 +5,7 @@
 #include "Support/AppFixture.h"
 
 #include "Operations/NotSavedRecord.h"
+#include "Storage/StorageTrend.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
 #include "Support/QtValues.h"
@@ -103,6 +104,26 @@ TEST_F(SettingsChangesTest, AStandingChangeIsWrittenAsSoonAsTheLockComesFree)
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes().standing().isEmpty(); }, 20000));
     EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
     EXPECT_TRUE(changes().inForce()->protectedPaths().isEmpty());
+}
+
+// "Clear trend" while another program keeps the lock is not said to be done: it stands, not
+// saved, binding nothing (the samples narrow nothing that may go), and clears the samples once the
+// lock comes free.
+TEST_F(SettingsChangesTest, ATrendClearedWhileTheFileIsBusyStandsUntilItIsCleared)
+{
+    const Preferences settings = fileSettings();
+    ASSERT_TRUE(settings.defaults->setObject(StorageTrend::storageKey, QJsonValue(QStringLiteral("samples"))));
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    changes().clearStorageTrend();
+    ASSERT_TRUE(standsAs({QStringLiteral("Clear trend")}));
+    EXPECT_TRUE(changes().standing().first().busy);
+    EXPECT_EQ(changes().standing().first().binds, 0);
+    EXPECT_TRUE(settings.defaults->object(StorageTrend::storageKey).has_value()) << "the file keeps its samples";
+
+    held.reset();
+    ASSERT_TRUE(standsAs({}));
+    EXPECT_FALSE(settings.defaults->object(StorageTrend::storageKey).has_value());
 }
 
 // A scheduled run's thread asking for its answer, as the scheduler does. It is joined as it goes,
