@@ -221,7 +221,9 @@ QWidget* StorageDiscovery::makeControls(bool wide)
     row->setSpacing(8);
     for (const QString& mode : OverviewLogic::modes()) {
         auto* button = new ModeButton(mode);
-        connect(button, &QAbstractButton::clicked, this, [this, mode] { setMode(mode); });
+        // Asked as the button changes, whoever changes it, and answered at once: nobody hears it
+        // put back and checked again in between.
+        connect(button, &PaintedButton::checkAsked, this, [this, mode] { setMode(mode); });
         row->addWidget(button);
         m_modeButtons.append(button);
     }
@@ -232,7 +234,7 @@ QWidget* StorageDiscovery::makeControls(bool wide)
     auto* scope = new ScopeSwitch;
     for (ScopeSegment* segment : scope->segments()) {
         const SizeMap::Scope value = segment->scope();
-        connect(segment, &QAbstractButton::clicked, this, [this, value] { setScope(value); });
+        connect(segment, &PaintedButton::checkAsked, this, [this, value] { setScope(value); });
     }
     layout->addWidget(scope, 0, wide ? Qt::AlignVCenter : Qt::AlignLeft);
     m_scopeSwitches.append(scope);

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <QAbstractButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -301,9 +303,15 @@ TEST_F(ReaderActions, WhatChoosesOneOfSeveralReadsTheOneChosenAfterAReadersPress
         SCOPED_TRACE(c.control.toStdString());
         QAccessibleInterface* element = control(c.control);
         ASSERT_NE(element, nullptr);
+        const bool before = chosen(element);
+        auto* button = qobject_cast<QAbstractButton*>(element->object());
+        ASSERT_NE(button, nullptr);
+        const QSignalSpy toggles(button, &QAbstractButton::toggled);
         ASSERT_TRUE(actAsAReader(element));
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.chosenNow());
+        if (!before)
+            EXPECT_EQ(toggles.count(), 1) << "chosen once, never put back and chosen again in between";
         element = control(c.control);
         ASSERT_NE(element, nullptr);
         EXPECT_TRUE(chosen(element)) << "the one chosen reads as chosen";
