@@ -499,12 +499,14 @@ void SettingsChanges::loadRecord()
     m_recordNotKept.reset();
     // What the record holds is what it should hold: no need to write it again as it stands.
     m_recordKept = reading.changes;
-    const Preferences::Snapshot settings = m_preferences.read();
+    // The settings are read only where the record holds a change: most starts find none.
+    const std::optional<Preferences::Snapshot> settings =
+        reading.changes.isEmpty() ? std::nullopt : std::optional<Preferences::Snapshot>(m_preferences.read());
     const QList<Asked> known = outstanding();
     bool added = false;
     for (const Asked& asked : reading.changes) {
         // A change of this run of the same setting, or one the file already holds, says more.
-        if (ChangeWrites::holds(asked, settings)
+        if (ChangeWrites::holds(asked, *settings)
             || std::any_of(known.cbegin(), known.cend(), [&asked](const Asked& now) { return now.sameSubject(asked); }))
             continue;
         Standing kept;

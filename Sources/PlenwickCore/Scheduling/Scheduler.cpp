@@ -370,22 +370,22 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
 
     QList<CleanupItem> items;
     QList<PassedOver> passedOver;
-    quint64 planned = 0;
     for (const CleanupItem& item : first.allItems()) {
         if (isAutoCleanable(item)) {
             items.append(item);
-            planned = addSaturating(planned, item.bytes());
         } else if (item.toolUnavailable && item.classification == Classification::safe
                    && item.moduleID != ModuleID::projects && !item.projectPath) {
             // Running it would only record a failure nobody can mend from here.
             passedOver.append(PassedOver{item.id, item.title(), *item.toolUnavailable});
         }
     }
-    if (items.isEmpty()) {
+    const auto nothingToClean = [&] {
         Outcome outcome{first, std::nullopt, false, false};
         outcome.passedOver = passedOver;
         return outcome;
-    }
+    };
+    if (items.isEmpty())
+        return nothingToClean();
 
     // One reading of the settings decides both whether anything may go and what stays, read
     // together with what the user asked for that the file has not taken yet: a folder protected,
@@ -395,17 +395,12 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         return heldBack(HeldBack::Cause::settings, *protection.problem);
     const Standing besides = standing ? standing() : Standing();
     protection.protectedPaths.unite(besides.protectedPaths);
-    if (!besides.switchedOff.isEmpty()) {
-        items.removeIf([&besides](const CleanupItem& item) { return besides.switchedOff.contains(item.moduleID); });
-        planned = 0;
-        for (const CleanupItem& item : std::as_const(items))
-            planned = addSaturating(planned, item.bytes());
-        if (items.isEmpty()) {
-            Outcome outcome{first, std::nullopt, false, false};
-            outcome.passedOver = passedOver;
-            return outcome;
-        }
-    }
+    items.removeIf([&besides](const CleanupItem& item) { return besides.switchedOff.contains(item.moduleID); });
+    if (items.isEmpty())
+        return nothingToClean();
+    quint64 planned = 0;
+    for (const CleanupItem& item : std::as_const(items))
+        planned = addSaturating(planned, item.bytes());
     const SafetyGuard guard = Preferences::guard(homeFolder, protection, Preferences::Vouchers::of(first, false));
     // Nobody watches an unattended clean-up: what it could not record must not go at all. The
     // room the receipt will take is kept before the first removal, so that a volume that fills

@@ -245,7 +245,7 @@ public:
     qreal barFill() const;
     // The box every badge of a card listing `items` stands in, so that their bars and sizes line
     // up: 74 px, or the widest of their standings' badges where that is wider, in the language
-    // shown. A list with nothing held back keeps the room a word it does not show would take.
+    // shown. A list with nothing held back takes no room for a word it does not show.
     static qreal badgeBoxFor(const QList<CleanupItem>& items);
     qreal badgeBox() const { return m_badgeBox; }
 
