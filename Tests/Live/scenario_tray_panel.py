@@ -95,7 +95,10 @@ def scenario():
         s.check(program.running(), "closing the window where a tray shows the item keeps the program running")
         s.click_tray_item(items[0], *ICON)
         panel(program)
-        reader.press_until(s, program, "Down", lambda n: n.name == "Quit", limit=5)
+        quit_row = reader.press_until(s, program, "Down", lambda n: n.name == "Quit", limit=5)
+        s.check(quit_row is not None, f"Down reaches Quit in the panel: {reader.focused(program)}")
+        held = reader.focused(program)
+        s.check(held is not None and held.name == "Quit", f"the keyboard stays on Quit before Return: {held}")
         s.key("Return")
         s.check(program.exit_code() == 0, "Quit in the panel ends the program with 0")
         return s.failures
