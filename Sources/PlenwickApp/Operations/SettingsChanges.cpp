@@ -254,7 +254,6 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     });
     const bool storedAtLast = stored && write.retry && at != m_standing.end();
     const Cause cause = stored ? Cause::other : causeOf(error, m_preferences);
-    const bool busy = cause == Cause::busy;
     if (stored || overtaken) {
         if (at != m_standing.end()) {
             m_rewrites.erase(serial);
@@ -263,14 +262,13 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
         // A change that has ended is kept no longer, whether or not it stood.
         changed = true;
     } else if (at != m_standing.end()) {
-        at->busy = busy;
         at->cause = cause;
         at->error = error;
         if (write.retry)
             at->triedAgainAt = AppClock::now();
         changed = true;
     } else if (!write.retry) {
-        Standing standing{serial, write.asked, busy, binds(write.asked), cause, error};
+        Standing standing{serial, write.asked, binds(write.asked), cause, error};
         const auto place = std::find_if(m_standing.begin(), m_standing.end(),
                                         [serial](const Standing& s) { return s.serial > serial; });
         m_standing.insert(place, standing);
@@ -464,7 +462,7 @@ void SettingsChanges::standingUpdated()
         m_inForce->m_switchedOff = switchedOff;
     }
     keepRecord();
-    const bool busy = std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.busy; });
+    const bool busy = std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.busy(); });
     if (busy)
         watchLock();
     else if (m_watchStop)
@@ -645,7 +643,7 @@ void SettingsChanges::lockCameFree()
 {
     const auto together = std::make_shared<std::atomic<bool>>(false);
     for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.busy)
+        if (change.busy())
             retry(change.serial, together);
     }
 }
@@ -821,8 +819,8 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     QString sentence = text("Not saved to %@: %@.", {file(), joined(names)});
     if (const std::optional<Standing> refused = refusedOtherwise(changes))
         sentence += u' ' + causeSentence(*refused);
-    else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy; }))
-        sentence += u' ' + causeSentence(Standing{0, {}, true, 0, Cause::busy});
+    else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy(); }))
+        sentence += u' ' + causeSentence(Standing{0, {}, 0, Cause::busy});
     const bool one = names.size() == 1;
     // Settings in memory keep nothing for the next start, nor do they say they would.
     if (m_recordPath.isEmpty())

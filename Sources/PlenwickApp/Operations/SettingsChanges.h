@@ -131,8 +131,6 @@ public:
         // Its place among the changes asked for.
         quint64 serial = 0;
         Asked asked;
-        // Someone else kept the file's lock for the whole wait (cause busy).
-        bool busy = false;
         // The roads it binds (Road).
         int binds = 0;
         Cause cause = Cause::other;
@@ -142,6 +140,8 @@ public:
         // When it was last written again in vain.
         std::optional<QDateTime> triedAgainAt = std::nullopt;
         bool operator==(const Standing&) const = default;
+        // Someone else kept the file's lock for the whole wait.
+        bool busy() const { return cause == Cause::busy; }
     };
 
     // What the standing changes protect and switch off: read from any thread (a scan, the

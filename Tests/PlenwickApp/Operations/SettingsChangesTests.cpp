@@ -94,7 +94,7 @@ TEST_F(SettingsChangesTest, AStandingChangeIsWrittenAsSoonAsTheLockComesFree)
         protecting(folder));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changes().standing().isEmpty(); }, 10000));
     const SettingsChanges::Standing standing = changes().standing().first();
-    EXPECT_TRUE(standing.busy);
+    EXPECT_TRUE(standing.busy());
     EXPECT_EQ(standing.binds, SettingsChanges::removals | SettingsChanges::automaticClean);
     EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder});
     QTest::qWait(300);
@@ -117,7 +117,7 @@ TEST_F(SettingsChangesTest, ATrendClearedWhileTheFileIsBusyStandsUntilItIsCleare
     std::unique_ptr<testkit::ForeignLock> held = holdLock();
     changes().clearStorageTrend();
     ASSERT_TRUE(standsAs({QStringLiteral("Clear trend")}));
-    EXPECT_TRUE(changes().standing().first().busy);
+    EXPECT_TRUE(changes().standing().first().busy());
     EXPECT_EQ(changes().standing().first().binds, 0);
     EXPECT_TRUE(settings.defaults->object(StorageTrend::storageKey).has_value()) << "the file keeps its samples";
 
