@@ -25,6 +25,7 @@ QWidget* SettingsView::automation()
         mark->setVisible(false);
         row->row()->insertWidget(row->row()->count() - 1, mark, 0, Qt::AlignVCenter);
         m_parts->switchMarks.insert(toggle->objectName(), mark);
+        m_parts->switchControls.insert(toggle->objectName(), toggle);
         rows->addWidget(row);
         return row;
     };
@@ -65,17 +66,15 @@ QWidget* SettingsView::automation()
 
     m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
-    m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
-    m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
+    m_parts->lastRunLabel = wrapping(QString(), Type::bodySmall, Palette::tertiary);
+    m_parts->lastRunLabel->setObjectName(QStringLiteral("automation.lastRun"));
     m_parts->runFailed = wrapping(text("The last scheduled run stopped with an error. The next one tries again."),
                                   Type::bodySmall, Palette::warn);
     m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
-    connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
     m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
-    connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
     return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
-                   {notSavedBlock(QStringLiteral("automation")), m_parts->loginError, m_parts->lastRun,
+                   {notSavedBlock(QStringLiteral("automation")), m_parts->loginError, m_parts->lastRunLabel,
                     m_parts->runFailed, m_parts->heldBack});
 }
 
@@ -84,7 +83,6 @@ void SettingsView::setScheduledScans(bool on)
     m_state.scheduledScans = on;
     if (!on)
         m_state.autoClean = false;
-    changed();
     // Switched off and not saved, no scheduled run starts and none cleans until it is saved or
     // dropped; switched on and not saved, the schedule stays as the file has it.
     store(Change::scheduledScans,
@@ -105,12 +103,12 @@ void SettingsView::setScheduledScans(bool on)
                       model->refreshSchedule();
               });
           });
+    changed();
 }
 
 void SettingsView::setCadence(SchedulerCadence cadence)
 {
     m_state.cadence = cadence;
-    changed();
     store(Change::cadence,
           {SettingsLogic::namedChange(text("How often"), displayName(cadence)), Preferences::cadenceKey, QString(),
            true, rawValue(cadence)},
@@ -118,22 +116,22 @@ void SettingsView::setCadence(SchedulerCadence cadence)
               if (taken)
                   m_model.refreshSchedule();
           });
+    changed();
 }
 
 void SettingsView::setAutoClean(bool on)
 {
     m_state.autoClean = on;
-    changed();
     // Switched off and not saved, the automatic clean waits until it is saved or dropped.
     store(Change::autoClean,
           {SettingsLogic::namedSwitch(text("Clean safe items automatically"), on), Preferences::autoCleanKey, QString(),
            on});
+    changed();
 }
 
 void SettingsView::setLowDiskAlerts(bool on)
 {
     m_state.lowDiskAlerts = on;
-    changed();
     store(Change::lowDiskAlerts,
           {SettingsLogic::namedSwitch(text("Low disk alerts"), on), Preferences::lowDiskAlertsKey, QString(), on},
           [this](bool taken) {
@@ -144,6 +142,7 @@ void SettingsView::setLowDiskAlerts(bool on)
                           notifier->requestPermissionIfNeeded();
                   });
           });
+    changed();
 }
 
 void SettingsView::clearTrend()

@@ -53,7 +53,6 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     if (language == m_state.language)
         return;
     m_state.language = language;
-    changed();
     // The engine's texts follow once the file has the choice (the text override is set there), and
     // only then does the note say that scan results are in the new language and the rest follows at
     // the next start: a choice the file did not take switches nothing, now or then.
@@ -64,8 +63,9 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
               if (!taken)
                   return;
               m_state.languageNeedsRestart = true;
-              changed();
+              later();
           });
+    changed();
 }
 
 } // namespace plenwick

@@ -79,7 +79,6 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
             disabled.insert(id);
     };
     change(m_state.disabled);
-    changed();
     // Made on the list as the file holds it under its lock, after the changes before it and
     // whatever another writer stored meanwhile. One the file did not take (its list cannot be
     // read as intended, or someone else kept its lock) keeps the switch where the user put it,
@@ -87,6 +86,7 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     store(Change::modules,
           {SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled), Preferences::disabledModulesKey,
            rawValue(id), !enabled});
+    changed();
 }
 
 } // namespace plenwick

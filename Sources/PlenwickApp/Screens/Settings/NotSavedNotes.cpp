@@ -2,7 +2,10 @@
 
 #include "AppModel.h"
 #include "DateText.h"
+#include "Operations/ChangeWrites.h"
 #include "Storage/StorageTrend.h"
+
+#include <QCursor>
 
 namespace plenwick {
 
@@ -38,14 +41,14 @@ QString SettingsView::cardOf(const QString& key)
     return QStringLiteral("automation");
 }
 
-void SettingsView::readBack(Change kind, const Preferences::Snapshot& preferences)
+void SettingsView::readBack(Change kind, const Preferences::Snapshot& preferences,
+                            const QList<SettingsChanges::Asked>& outstanding)
 {
     // What the user gave a control whose change is still on its way stays until it lands.
     if (m_parts->pending.at(size_t(kind)) > 0)
         return;
     // The user's last word on each setting, standing or on its way (a drop undone): what the file
     // holds is shown with it, never one without the other.
-    const QList<SettingsChanges::Asked> outstanding = m_model.settingsChanges().outstanding();
     const auto each = [&outstanding](const QString& key,
                                      const std::function<void(const SettingsChanges::Asked&)>& apply) {
         for (const SettingsChanges::Asked& asked : outstanding) {
@@ -126,11 +129,11 @@ void SettingsView::readBack(Change kind, const Preferences::Snapshot& preference
     }
 }
 
-void SettingsView::readBackAll()
+void SettingsView::readBackAll(const Preferences::Snapshot& preferences)
 {
-    const Preferences::Snapshot preferences = m_model.preferences().read();
+    const QList<SettingsChanges::Asked> outstanding = m_model.settingsChanges().outstanding();
     for (int kind = 0; kind < changeKinds; ++kind)
-        readBack(Change(kind), preferences);
+        readBack(Change(kind), preferences, outstanding);
 }
 
 QWidget* SettingsView::notSavedBlock(const QString& card)
@@ -180,23 +183,87 @@ QWidget* SettingsView::controlOf(const SettingsChanges::Asked& asked) const
     return nullptr;
 }
 
+QWidget* SettingsView::noteRow(const Standing& change)
+{
+    const quint64 serial = change.serial;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("notSaved.") + QString::number(serial));
+    // The sentence, 6 apart from what it is doing (when it does something), 6 apart from the buttons.
+    auto* column = ScreenParts::column(row, 0);
+    auto* line =
+        new ScreenParts::ToldLine(Type::bodySmall, Palette::warn, QStringLiteral("sentence"), Type::Wrap::anywhere);
+    column->addWidget(line);
+    auto* status = new ScreenParts::ToldLine(Type::bodySmall, Palette::secondary, QStringLiteral("status"));
+    status->setVisible(false);
+    column->addWidget(new LineSlot(status, 6));
+    column->addSpacing(6);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* retry = new AccentButton(text("Try again"), AccentButtonStyle{false});
+    retry->setObjectName(QStringLiteral("retry"));
+    retry->setAccessibleName(text("Try again: %@", {change.asked.name}));
+    // Once saved it is gone, and leaves its room: the drop beside it stays where it was.
+    QSizePolicy kept = retry->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    retry->setSizePolicy(kept);
+    connect(retry, &QAbstractButton::clicked, this, [this, serial] {
+        m_parts->retried.insert(serial);
+        m_model.settingsChanges().retry(serial);
+        changed();
+    });
+    // Offered while it is written again too: a drop then stops that write, and what the file took
+    // of it before the drop could is written back; so it is once the file took it, while the row
+    // stays shown as saved.
+    auto* drop = new AccentButton(text("Drop change"), AccentButtonStyle{false});
+    drop->setObjectName(QStringLiteral("drop"));
+    drop->setAccessibleName(text("Drop change: %@", {change.asked.name}));
+    connect(drop, &QAbstractButton::clicked, this, [this, serial] { dropChange(serial); });
+    buttons->addWidget(retry);
+    buttons->addWidget(drop);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return row;
+}
+
+void SettingsView::dropChange(quint64 serial)
+{
+    m_parts->dropped.insert(serial);
+    m_model.settingsChanges().drop(serial);
+    changed();
+}
+
 void SettingsView::refreshNotSaved()
 {
     SettingsChanges& changes = m_model.settingsChanges();
-    QHash<QString, QList<Standing>> byCard;
+    QHash<QString, QList<const Standing*>> byCard;
     for (const Standing& change : changes.standing())
-        byCard[cardOf(change.asked.key)].append(change);
+        byCard[cardOf(change.asked.key)].append(&change);
+    // Every line says whether the record keeps the change for the next start.
+    const bool redraw = std::exchange(m_parts->recordNotKeptDrawn, changes.recordNotKept()) != changes.recordNotKept();
+    // Asked only where a row leaves.
+    std::optional<bool> holdingNow;
+    const auto holding = [this, &holdingNow] {
+        if (!holdingNow)
+            holdingNow = holdsRows();
+        return *holdingNow;
+    };
+    // The file as its writer left it, for a row that leaves while rows are held: read once, if at all.
+    std::optional<Preferences::Snapshot> file;
+    bool holds = false;
 
     for (auto it = m_parts->notSaved.cbegin(); it != m_parts->notSaved.cend(); ++it) {
         const QString& card = it.key();
         QWidget* block = it.value();
-        const QList<Standing> mine = byCard.value(card);
-        // The rows shown, by serial, in the order shown.
-        QList<QWidget*> rows = block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        const auto serialOf = [](QWidget* row) {
-            return row->objectName().mid(QStringLiteral("notSaved.").size()).toULongLong();
-        };
+        const QList<const Standing*> mine = byCard.value(card);
+        QList<Parts::NoteRow>& rows = m_parts->notes[card];
+        QHash<quint64, const Standing*> standing;
+        for (const Standing* change : mine)
+            standing.insert(change->serial, change);
+
+        // Each row shown stays, stays as saved, or goes.
         QWidget* focus = QApplication::focusWidget();
+        QList<Parts::NoteRow> next;
+        QList<Parts::NoteRow> gone;
         // The keyboard on a button of a change that goes lands on the same button of the change now
         // in its place in this card, else of the one before it, else on the control the change was
         // made with: never far from where the user was.
@@ -204,87 +271,77 @@ void SettingsView::refreshNotSaved()
         qsizetype heldAt = -1;
         std::optional<SettingsChanges::Asked> heldChange;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (focus && rows.at(i)->isAncestorOf(focus)) {
+            Parts::NoteRow& row = rows[i];
+            const bool focused = focus && row.widget->isAncestorOf(focus);
+            if (standing.contains(row.serial) && !row.saved) {
+                next.append(row);
+                continue;
+            }
+            // Stored while the pointer or the keyboard is on it, it stays where it is, saved: a
+            // press meant for it lands on it. One the user dropped goes.
+            const bool held = !m_parts->dropped.contains(row.serial) && (focused || holding());
+            if (held && !row.saved) {
+                if (!file)
+                    file = fileReading();
+                row.saved = ChangeWrites::holds(row.asked, *file);
+                if (row.saved)
+                    showSaved(row.widget, row.asked);
+            }
+            if (held && row.saved) {
+                holds = true;
+                next.append(row);
+                continue;
+            }
+            if (focused) {
                 heldButton = focus->objectName();
                 heldAt = i;
-                const quint64 serial = serialOf(rows.at(i));
-                const auto at = std::find_if(m_parts->notSavedAsked.cbegin(), m_parts->notSavedAsked.cend(),
-                                             [serial](const auto& shown) { return shown.first == serial; });
-                if (at != m_parts->notSavedAsked.cend())
-                    heldChange = at->second;
+                heldChange = row.asked;
             }
+            gone.append(row);
         }
-        QList<QWidget*> gone;
-        QList<QWidget*> kept;
-        for (QWidget* row : rows) {
-            const quint64 serial = serialOf(row);
-            if (std::any_of(mine.cbegin(), mine.cend(), [serial](const Standing& s) { return s.serial == serial; }))
-                kept.append(row);
-            else
-                gone.append(row);
-        }
+
+        // The changes that stand and are not shown yet take their places by serial, as asked.
         QList<ScreenParts::ToldLine*> told;
-        QList<QWidget*> shown;
-        auto* layout = static_cast<QVBoxLayout*>(block->layout());
-        QWidget* previous = stopBeside(block, -1);
-        for (const Standing& change : mine) {
-            const quint64 serial = change.serial;
-            const QString rowName = QStringLiteral("notSaved.") + QString::number(serial);
-            QWidget* row = nullptr;
-            for (QWidget* candidate : kept)
-                if (candidate->objectName() == rowName)
-                    row = candidate;
-            if (!row) {
-                row = new QWidget;
-                row->setObjectName(rowName);
-                auto* column = ScreenParts::column(row, 6);
-                auto* line = new ScreenParts::ToldLine(Type::bodySmall, Palette::warn, QStringLiteral("sentence"),
-                                                       Type::Wrap::anywhere);
-                column->addWidget(line);
-                auto* status = new ScreenParts::ToldLine(Type::bodySmall, Palette::secondary, QStringLiteral("status"));
-                status->setVisible(false);
-                column->addWidget(status);
-                auto* buttons = new QHBoxLayout;
-                buttons->setSpacing(8);
-                auto* retry = new AccentButton(text("Try again"), AccentButtonStyle{false});
-                retry->setObjectName(QStringLiteral("retry"));
-                retry->setAccessibleName(text("Try again: %@", {change.asked.name}));
-                connect(retry, &QAbstractButton::clicked, this, [this, serial] {
-                    m_parts->retried.insert(serial);
-                    m_model.settingsChanges().retry(serial);
-                });
-                // Offered while it is written again too: a drop then stops that write, and what the
-                // file took of it before the drop could is written back.
-                auto* drop = new AccentButton(text("Drop change"), AccentButtonStyle{false});
-                drop->setObjectName(QStringLiteral("drop"));
-                drop->setAccessibleName(text("Drop change: %@", {change.asked.name}));
-                connect(drop, &QAbstractButton::clicked, this,
-                        [this, serial] { m_model.settingsChanges().drop(serial); });
-                buttons->addWidget(retry);
-                buttons->addWidget(drop);
-                buttons->addStretch(1);
-                column->addLayout(buttons);
-                told.append(line);
+        {
+            QSet<quint64> shown;
+            for (const Parts::NoteRow& row : next)
+                shown.insert(row.serial);
+            QList<Parts::NoteRow> merged;
+            merged.reserve(next.size() + mine.size());
+            qsizetype at = 0;
+            for (const Standing* change : mine) {
+                if (shown.contains(change->serial))
+                    continue;
+                while (at < next.size() && next.at(at).serial < change->serial)
+                    merged.append(next.at(at++));
+                Parts::NoteRow row{change->serial, noteRow(*change), change->asked};
+                told.append(row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence")));
+                merged.append(row);
             }
-            layout->removeWidget(row);
+            while (at < next.size())
+                merged.append(next.at(at++));
+            next = merged;
+        }
+
+        // Placed in the card's column in that order, and in the Tab chain likewise: what is new,
+        // after what was there, or all anew where the order moved.
+        auto* layout = static_cast<QVBoxLayout*>(block->layout());
+        for (const Parts::NoteRow& row : gone)
+            layout->removeWidget(row.widget);
+        bool appended = layout->count() <= next.size();
+        for (int i = 0; appended && i < layout->count(); ++i)
+            appended = layout->itemAt(i)->widget() == next.at(i).widget;
+        const qsizetype from = appended ? layout->count() : 0;
+        if (!appended) {
+            while (QLayoutItem* item = layout->takeAt(0))
+                delete item;
+        }
+        for (qsizetype i = from; i < next.size(); ++i) {
+            QWidget* row = next.at(i).widget;
             layout->addWidget(row);
             row->show(); // at once, not a turn of the event loop later
-            shown.append(row);
-            auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
-            line->setText(changes.cardSentence(change));
-            // Whether it is being written again, or when that last failed.
-            auto* status = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
-            const bool retrying = changes.isRetrying(serial);
-            const QString said = retrying ? text("Trying to save it again…")
-                : change.triedAgainAt
-                ? text("Tried again at %@: not saved.", {DateText::shortTime(*change.triedAgainAt)})
-                : QString();
-            const bool news = status->text() != said;
-            status->setText(said);
-            status->setVisible(!said.isEmpty());
-            // The user asked to save it again and it still stands: told so.
-            if (news && !retrying && m_parts->retried.contains(serial) && !said.isEmpty())
-                told.append(status);
+            QWidget* previous =
+                i == 0 ? stopBeside(block, -1) : next.at(i - 1).widget->findChild<QWidget*>(QStringLiteral("drop"));
             for (auto* stop : {row->findChild<QWidget*>(QStringLiteral("retry")),
                                row->findChild<QWidget*>(QStringLiteral("drop"))}) {
                 if (previous)
@@ -292,17 +349,46 @@ void SettingsView::refreshNotSaved()
                 previous = stop;
             }
         }
-        block->setVisible(!mine.isEmpty());
-        if (!heldButton.isEmpty() && heldAt >= 0 && gone.contains(rows.at(heldAt))) {
+
+        // What each says, drawn anew only where it changed.
+        for (Parts::NoteRow& row : next) {
+            const Standing* change = standing.value(row.serial);
+            if (row.saved || !change)
+                continue;
+            const bool retrying = changes.isRetrying(row.serial);
+            if (!redraw && row.drawn == *change && retrying == row.retrying)
+                continue;
+            row.drawn = *change;
+            row.retrying = retrying;
+            auto* line = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
+            line->setText(changes.cardSentence(*change));
+            // Whether it is being written again, or when that last failed.
+            auto* status = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
+            const QString said = row.retrying ? text("Trying to save it again…")
+                : change->triedAgainAt
+                ? text("Tried again at %@: not saved.", {DateText::shortTime(*change->triedAgainAt)})
+                : QString();
+            const bool news = status->text() != said;
+            status->setText(said);
+            status->setVisible(!said.isEmpty());
+            // The user asked to save it again and it still stands: told so.
+            if (news && !row.retrying && m_parts->retried.contains(row.serial) && !said.isEmpty())
+                told.append(status);
+        }
+        block->setVisible(!next.isEmpty());
+
+        if (!heldButton.isEmpty()) {
             // The change now in the place of the one that went, else the one before it.
             QWidget* landing = nullptr;
-            if (!shown.isEmpty()) {
-                const qsizetype place =
-                    std::min<qsizetype>(heldAt
-                                            - std::count_if(rows.cbegin(), rows.cbegin() + heldAt,
-                                                            [&gone](QWidget* row) { return gone.contains(row); }),
-                                        shown.size() - 1);
-                landing = shown.at(std::max<qsizetype>(place, 0))->findChild<QWidget*>(heldButton);
+            if (!next.isEmpty()) {
+                const qsizetype before = std::count_if(rows.cbegin(), rows.cbegin() + heldAt, [&gone](const auto& row) {
+                    return std::any_of(gone.cbegin(), gone.cend(),
+                                       [&row](const auto& going) { return going.serial == row.serial; });
+                });
+                const qsizetype place = std::min<qsizetype>(heldAt - before, next.size() - 1);
+                landing = next.at(std::max<qsizetype>(place, 0)).widget->findChild<QWidget*>(heldButton);
+                if (landing && !(landing->isVisibleTo(window()) && landing->isEnabled()))
+                    landing = nullptr;
             }
             if (!landing && heldChange)
                 landing = controlOf(*heldChange);
@@ -314,20 +400,14 @@ void SettingsView::refreshNotSaved()
             if (landing)
                 landing->setFocus(Qt::TabFocusReason);
         }
-        for (QWidget* row : gone) {
-            row->hide();
-            row->setParent(nullptr);
-            row->deleteLater();
+        for (const Parts::NoteRow& row : gone) {
+            m_parts->dropped.remove(row.serial);
+            // Hidden and deleted as the turn ends, where its button may still be on the stack; not
+            // taken out of the window first, which walks every widget in it for each row.
+            row.widget->hide();
+            row.widget->deleteLater();
         }
-        m_parts->notSavedAsked.removeIf([&gone, &serialOf](const auto& shownChange) {
-            return std::any_of(gone.cbegin(), gone.cend(),
-                               [&](QWidget* row) { return serialOf(row) == shownChange.first; });
-        });
-        for (const Standing& change : mine) {
-            if (std::none_of(m_parts->notSavedAsked.cbegin(), m_parts->notSavedAsked.cend(),
-                             [&change](const auto& shownChange) { return shownChange.first == change.serial; }))
-                m_parts->notSavedAsked.append({change.serial, change.asked});
-        }
+        rows = next;
         for (ScreenParts::ToldLine* line : told)
             line->tell();
     }
@@ -335,6 +415,7 @@ void SettingsView::refreshNotSaved()
         if (!changes.isRetrying(serial))
             m_parts->retried.remove(serial);
     }
+    holdCards(holds);
 
     // The switches whose change the file did not take keep the user's word, marked, and say to a
     // reader which setting holds meanwhile.
@@ -346,9 +427,73 @@ void SettingsView::refreshNotSaved()
                                      [&key](const Standing& change) { return change.asked.key == key; });
         const bool notSaved = at != changes.standing().cend();
         mark->setVisible(notSaved);
-        if (auto* control = findChild<QWidget*>(name))
+        if (QWidget* control = m_parts->switchControls.value(name))
             control->setAccessibleDescription(notSaved ? SettingsChanges::markFor(*at) : QString());
     }
+}
+
+void SettingsView::showSaved(QWidget* row, const SettingsChanges::Asked& asked)
+{
+    auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
+    auto* status = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
+    auto* retry = row->findChild<QWidget*>(QStringLiteral("retry"));
+    auto* drop = row->findChild<QWidget*>(QStringLiteral("drop"));
+    // Nothing in it moves: its lines keep their heights (what it says now is shorter than what
+    // it said), and the drop its place.
+    line->setFixedHeight(line->height());
+    if (status->isVisibleTo(row))
+        status->setFixedHeight(status->height());
+    line->setText(text("%@ was saved.", {asked.name}));
+    status->setText(QString());
+    if (retry->hasFocus())
+        drop->setFocus(Qt::OtherFocusReason);
+    retry->hide();
+}
+
+bool SettingsView::holdsRows() const
+{
+    // The window knows whether the pointer is over it (another window over it takes it away).
+    if (!isVisible() || !window()->underMouse())
+        return false;
+    const QPoint pointer = QCursor::pos();
+    for (QWidget* block : std::as_const(m_parts->notSaved)) {
+        if (!block->isVisible())
+            continue;
+        // A pointer a few pixels off the rows, on its way to a button, holds them too.
+        const QRect around = QRect(block->mapToGlobal(QPoint(0, 0)), block->size()).adjusted(-8, -8, 8, 8);
+        if (around.contains(pointer))
+            return true;
+    }
+    return false;
+}
+
+void SettingsView::holdCards(bool hold)
+{
+    if (hold == m_parts->cardsHeld)
+        return;
+    m_parts->cardsHeld = hold;
+    // A chip or a mark that goes with a change the file took leaves its card as tall as it was.
+    for (CardSurface* card : findChildren<CardSurface*>())
+        card->setMinimumHeight(hold ? card->height() : 0);
+    if (!m_parts->holdWatch) {
+        m_parts->holdWatch = new QTimer(this);
+        m_parts->holdWatch->setInterval(100);
+        connect(m_parts->holdWatch, &QTimer::timeout, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            const bool keyboard =
+                focus && std::any_of(m_parts->notes.cbegin(), m_parts->notes.cend(), [focus](const auto& rows) {
+                    return std::any_of(rows.cbegin(), rows.cend(), [focus](const Parts::NoteRow& row) {
+                        return row.saved && row.widget->isAncestorOf(focus);
+                    });
+                });
+            if (!keyboard && !holdsRows())
+                changed();
+        });
+    }
+    if (hold)
+        m_parts->holdWatch->start();
+    else
+        m_parts->holdWatch->stop();
 }
 
 } // namespace plenwick

@@ -31,27 +31,30 @@ QWidget* SettingsView::projectFolders()
 
 void SettingsView::rebuildProjectChips()
 {
-    QStringList shown = m_state.projectRoots;
     QHash<QString, QString> notSaved;
     for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
-        if (change.asked.key == Preferences::projectRootsKey) {
+        if (change.asked.key == Preferences::projectRootsKey)
             notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
-            shown.append(QStringLiteral("\n") + change.asked.entry + u'\t' + SettingsChanges::markFor(change));
-        }
     }
-    if (m_parts->projectChipsShown == shown)
+    const QStringList& roots = m_state.projectRoots;
+    // Most changes move neither the list nor its marks.
+    if (roots == m_parts->projectChipsShown && notSaved == m_parts->projectMarksShown)
         return;
-    m_parts->projectChipsShown = shown;
-    QList<PathChip*> chips;
-    for (const QString& root : m_state.projectRoots) {
+    m_parts->projectChipsShown = roots;
+    m_parts->projectMarksShown = notSaved;
+    QStringList names;
+    names.reserve(roots.size());
+    for (const QString& root : roots)
+        names.append(QStringLiteral("projectFolders.chip.") + root);
+    const QList<PathChip*> chips = syncChips(m_parts->projectChips, names, [this, &roots](qsizetype i) {
+        const QString& root = roots.at(i);
         auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
                                   text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
-        if (notSaved.contains(root))
-            chip->setNotSaved(notSaved.value(root));
-        chips.append(chip);
-    }
-    replaceChips(m_parts->projectChips, chips);
+        return chip;
+    });
+    for (qsizetype i = 0; i < chips.size(); ++i)
+        chips.at(i)->setNotSaved(notSaved.value(roots.at(i)));
 }
 
 void SettingsView::addProjectFolder()
@@ -88,11 +91,11 @@ void SettingsView::storeProjectRoots(const std::function<QStringList(const QStri
                                      const SettingsChanges::Asked& asked)
 {
     m_state.projectRoots = change(m_state.projectRoots);
-    changed();
     // Made on the list as the file holds it under its lock, after the changes before it and
     // whatever another writer stored meanwhile. The chips keep their order while the file takes
     // the changes; one it did not take stays where the user left it, marked.
     store(Change::projectRoots, asked);
+    changed();
 }
 
 } // namespace plenwick

@@ -64,15 +64,18 @@ QWidget* SettingsView::settingsHealth()
     connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
         m_model.resumeCleanups(this, [this](bool) {
             // The lists now read as they were written back; one not saved says so under the card.
-            readBackAll();
-            changed();
+            later(true);
         });
     });
     box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
     m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->ignoredEntries->setObjectName(QStringLiteral("protected.ignored"));
     box->addWidget(m_parts->ignoredEntries);
-    connect(&m_model, &AppModel::preferencesSoundnessChanged, this, &SettingsView::refresh);
+    // Told as a change is drawn, it is drawn with it.
+    connect(&m_model, &AppModel::preferencesSoundnessChanged, this, [this] {
+        if (!m_parts->flushing)
+            refresh();
+    });
     return boxOf(box);
 }
 
@@ -93,30 +96,33 @@ void SettingsView::refreshSettingsHealth()
 
 void SettingsView::rebuildProtectedChips()
 {
-    // A chip whose change the file did not take is marked, and rebuilt as it is marked or not.
-    QStringList shown = m_state.protectedPaths;
-    // Each says which holds meanwhile: protected all the same, or still protected.
+    // A chip whose change the file did not take is marked, and says which holds meanwhile:
+    // protected all the same, or still protected.
     QHash<QString, QString> notSaved;
     for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
-        if (change.asked.key == Preferences::protectedPathsKey) {
+        if (change.asked.key == Preferences::protectedPathsKey)
             notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
-            shown.append(QStringLiteral("\n") + change.asked.entry + u'\t' + SettingsChanges::markFor(change));
-        }
     }
-    if (m_parts->protectedChipsShown == shown)
+    const QStringList& paths = m_state.protectedPaths;
+    // Most changes move neither the list nor its marks.
+    if (paths == m_parts->protectedChipsShown && notSaved == m_parts->protectedMarksShown)
         return;
-    m_parts->protectedChipsShown = shown;
-    QList<PathChip*> chips;
-    for (const QString& path : m_state.protectedPaths) {
+    m_parts->protectedChipsShown = paths;
+    m_parts->protectedMarksShown = notSaved;
+    QStringList names;
+    names.reserve(paths.size());
+    for (const QString& path : paths)
+        names.append(QStringLiteral("protected.chip.") + path);
+    const QList<PathChip*> chips = syncChips(m_parts->protectedChips, names, [this, &paths](qsizetype i) {
+        const QString& path = paths.at(i);
         const QString display = HomePath::display(path, home());
         auto* chip = new PathChip(display, QStringLiteral("lock"), Palette::tertiary,
                                   text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
-        if (notSaved.contains(path))
-            chip->setNotSaved(notSaved.value(path));
-        chips.append(chip);
-    }
-    replaceChips(m_parts->protectedChips, chips);
+        return chip;
+    });
+    for (qsizetype i = 0; i < chips.size(); ++i)
+        chips.at(i)->setNotSaved(notSaved.value(paths.at(i)));
 }
 
 void SettingsView::addProtectedPath()
@@ -139,20 +145,20 @@ void SettingsView::addProtectedPath()
     if (!m_state.protectedPaths.contains(path))
         m_state.protectedPaths = SettingsLogic::sortedPaths(m_state.protectedPaths + QStringList{path});
     m_state.protectedError.reset();
-    changed();
     // One the file did not take keeps its chip, marked, and protects all the same: nothing is
     // removed until it is saved or dropped.
     store(Change::protectedPaths,
           {text("Protect %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, true});
+    changed();
 }
 
 void SettingsView::removeProtectedPath(const QString& path)
 {
     m_state.protectedPaths.removeAll(path);
-    changed();
     // One the file did not take brings the chip back, marked: the file still protects it.
     store(Change::protectedPaths,
           {text("Stop protecting %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, false});
+    changed();
 }
 
 } // namespace plenwick

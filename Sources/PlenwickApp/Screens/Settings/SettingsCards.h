@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -72,48 +74,97 @@ inline QWidget* stopBeside(QWidget* holder, int step)
     return nullptr;
 }
 
-// Puts `chips` in place of the chips `holder`'s flow held, hiding the holder when there are none.
-// Their remove buttons stand in the Tab order where the holder stands (a widget made later would
-// otherwise come after everything else in its window), and the keyboard on a chip that goes lands
-// on the chip now in its place, else the last one, else on what follows them.
-inline void replaceChips(QWidget* holder, const QList<PathChip*>& chips)
+// Brings the chips `holder`'s flow shows to those named `wanted` (their objectNames), in that
+// order, hiding the holder when none is wanted, and answers them in that order: a chip shown
+// already stays as it is, one no longer wanted goes and only one not shown yet is made (`make`,
+// given its place in `wanted`), so that a change of a long list makes one chip, not every one.
+// The remove buttons of the chips made stand in the Tab order where their chips stand (a widget
+// made later would otherwise come after everything else in its window), and the keyboard on a
+// chip that goes lands on the chip now in its place, else the last one, else on what follows them.
+inline QList<PathChip*> syncChips(QWidget* holder, const QStringList& wanted,
+                                  const std::function<PathChip*(qsizetype)>& make)
 {
     QLayout* flow = holder->layout();
+    QList<PathChip*> shown;
+    QHash<QString, PathChip*> byName;
+    for (int i = 0; i < flow->count(); ++i) {
+        if (auto* chip = qobject_cast<PathChip*>(flow->itemAt(i)->widget())) {
+            shown.append(chip);
+            byName.insert(chip->objectName(), chip);
+        }
+    }
+    QList<PathChip*> next;
+    next.reserve(wanted.size());
+    QList<qsizetype> made;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        PathChip* chip = byName.take(wanted.at(i));
+        if (!chip) {
+            chip = make(i);
+            made.append(i);
+        }
+        next.append(chip);
+    }
+    holder->setVisible(!next.isEmpty());
+    if (next == shown)
+        return next;
+
+    const QSet<PathChip*> gone(byName.cbegin(), byName.cend());
+    // The keyboard on a chip that goes.
     QWidget* focus = QApplication::focusWidget();
-    const bool hadKeyboard = focus && holder->isAncestorOf(focus);
-    QList<QWidget*> old;
-    int place = -1;
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        if (QWidget* chip = item->widget()) {
-            if (hadKeyboard && chip->isAncestorOf(focus))
-                place = int(old.size());
-            old.append(chip);
-        }
-        delete item;
+    qsizetype place = -1;
+    for (qsizetype i = 0; focus && i < shown.size(); ++i) {
+        if (gone.contains(shown.at(i)) && shown.at(i)->isAncestorOf(focus))
+            place = i;
     }
-    QWidget* previous = stopBeside(holder, -1);
-    for (PathChip* chip : chips) {
-        flow->addWidget(chip);
-        chip->show(); // at once, not a turn of the event loop later
-        if (QWidget* remove = chip->removeButton(); remove && previous) {
+    // The flow takes the chips anew in their order; those it had keep their items (and the sizes
+    // those keep).
+    QHash<QWidget*, QLayoutItem*> items;
+    while (flow->count() > 0) {
+        QLayoutItem* item = flow->takeAt(flow->count() - 1);
+        auto* chip = qobject_cast<PathChip*>(item->widget());
+        if (chip && !gone.contains(chip))
+            items.insert(chip, item);
+        else
+            delete item;
+    }
+    for (PathChip* chip : next) {
+        if (QLayoutItem* item = items.take(chip))
+            flow->addItem(item);
+        else
+            flow->addWidget(chip);
+    }
+    for (const qsizetype i : made)
+        next.at(i)->show(); // at once, not a turn of the event loop later
+    // The chips kept keep their order, and their places in the Tab chain, unless the list moved
+    // them.
+    QList<PathChip*> keptBefore = shown;
+    keptBefore.removeIf([&gone](PathChip* chip) { return gone.contains(chip); });
+    QList<PathChip*> keptAfter = next;
+    for (auto at = made.crbegin(); at != made.crend(); ++at)
+        keptAfter.removeAt(*at);
+    const bool reordered = keptBefore != keptAfter;
+    for (qsizetype i = 0, m = 0; i < next.size(); ++i) {
+        const bool isNew = m < made.size() && made.at(m) == i;
+        m += isNew ? 1 : 0;
+        if (!isNew && !reordered)
+            continue;
+        QWidget* previous = i == 0 ? stopBeside(holder, -1) : next.at(i - 1)->removeButton();
+        if (QWidget* remove = next.at(i)->removeButton(); remove && previous)
             QWidget::setTabOrder(previous, remove);
-            previous = remove;
-        }
     }
-    holder->setVisible(!chips.isEmpty());
-    if (hadKeyboard) {
+    if (place >= 0) {
         // Moved before the old chips go, so that their going moves it nowhere else.
-        QWidget* next = chips.isEmpty()
-            ? stopBeside(holder, 1)
-            : chips.at(std::min<qsizetype>(std::max(place, 0), chips.size() - 1))->removeButton();
-        if (next)
-            next->setFocus(Qt::OtherFocusReason);
+        QWidget* landing = next.isEmpty() ? stopBeside(holder, 1)
+                                          : next.at(std::min<qsizetype>(place, next.size() - 1))->removeButton();
+        if (landing && !landing->hasFocus())
+            landing->setFocus(Qt::OtherFocusReason);
     }
-    for (QWidget* chip : old) {
+    for (PathChip* chip : gone) {
         chip->hide();
         chip->setParent(nullptr);
         chip->deleteLater();
     }
+    return next;
 }
 
 } // namespace SettingsCards
@@ -133,12 +184,15 @@ struct SettingsView::Parts {
     QSet<ModuleID> modulesFoundHere;
 
     QWidget* projectChips = nullptr;
+    // What the chips show now: the list, and each mark of a change not saved by entry.
     std::optional<QStringList> projectChipsShown;
+    QHash<QString, QString> projectMarksShown;
     StyledLabel* noProjectFolders = nullptr;
     StyledLabel* rootError = nullptr;
 
     QWidget* protectedChips = nullptr;
     std::optional<QStringList> protectedChipsShown;
+    QHash<QString, QString> protectedMarksShown;
     StyledLabel* protectedError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;
@@ -155,7 +209,9 @@ struct SettingsView::Parts {
     QWidget* autoCleanRow = nullptr;
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
-    StyledLabel* lastRun = nullptr;
+    StyledLabel* lastRunLabel = nullptr;
+    // When the last scheduled run ran, as last read.
+    std::optional<QDateTime> lastRun;
     StyledLabel* runFailed = nullptr;
     StyledLabel* heldBack = nullptr;
 
@@ -168,19 +224,46 @@ struct SettingsView::Parts {
     WhyDisclosure* privacyMore = nullptr;
     QList<SwitchToggle*> switches;
 
-    // Each card's changes not saved, by the card's objectName: where they are named; and the
-    // changes named there now, by serial.
+    // Each card's changes not saved, by the card's objectName: where they are named, and the rows
+    // named there now, in the order shown (by serial).
     QHash<QString, QWidget*> notSaved;
-    QList<std::pair<quint64, SettingsChanges::Asked>> notSavedAsked;
+    struct NoteRow {
+        quint64 serial = 0;
+        QWidget* widget = nullptr;
+        SettingsChanges::Asked asked;
+        // The change as its row was last drawn, and whether it was being written again.
+        std::optional<SettingsChanges::Standing> drawn = std::nullopt;
+        bool retrying = false;
+        // The file took it while the row was held: it stays, shown as saved, until let go.
+        bool saved = false;
+    };
+    QHash<QString, QList<NoteRow>> notes;
+    // The changes dropped here whose rows have not gone yet: they never stay as saved.
+    QSet<quint64> dropped;
+    // Why the record of changes not saved could not be written, as the rows say it.
+    std::optional<QString> recordNotKeptDrawn;
+    // Rows are held: the cards keep their heights, and the pointer and the keyboard are watched
+    // for leaving.
+    bool cardsHeld = false;
+    QTimer* holdWatch = nullptr;
     // The changes the user asked to save again: told again once that ended, if they still stand.
     QSet<quint64> retried;
-    // The automation switches' marks of a change not saved, by the switch's objectName.
+    // The automation switches and their marks of a change not saved, by the switch's objectName.
+    QHash<QString, QWidget*> switchControls;
     QHash<QString, StyledLabel*> switchMarks;
 
     // Per kind of change (SettingsView::Change): how many were asked for and have not landed,
     // and whether one of them was not taken since the last one landed.
     std::array<int, SettingsView::changeKinds> pending{};
     std::array<bool, SettingsView::changeKinds> refused{};
+
+    // What the screen has still to draw (SettingsView::later): something, the controls read again,
+    // and whether the drawing is already asked for the end of this turn; and whether it is being
+    // drawn now.
+    bool dirty = false;
+    bool readAgain = false;
+    bool queued = false;
+    bool flushing = false;
 };
 
 } // namespace plenwick

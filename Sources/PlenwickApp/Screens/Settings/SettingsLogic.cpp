@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <vector>
 
 namespace plenwick::SettingsLogic {
 
@@ -98,12 +99,19 @@ QStringList removingRoot(const QStringList& roots, const QString& root)
 
 QStringList sortedPaths(const QStringList& paths)
 {
-    QStringList result = paths;
-    std::stable_sort(result.begin(), result.end(), [](const QString& a, const QString& b) {
-        const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-        const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-        return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    // Each path's code points, composed, worked out once rather than at every comparison: a list
+    // of a thousand paths is sorted as a change of it is shown.
+    std::vector<std::pair<QList<uint>, qsizetype>> keys;
+    keys.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        keys.emplace_back(paths.at(i).normalized(QString::NormalizationForm_C).toUcs4(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
     });
+    QStringList result;
+    result.reserve(paths.size());
+    for (const auto& key : keys)
+        result.append(paths.at(key.second));
     return result;
 }
 

@@ -91,6 +91,8 @@ PathChip::PathChip(const QString& text, const QString& symbol, const DynamicColo
 
 void PathChip::setNotSaved(const QString& mark)
 {
+    if (mark == m_notSaved)
+        return;
     m_notSaved = mark;
     setToolTip(mark.isEmpty() ? m_text : m_text + QStringLiteral(" — ") + mark);
     // The button that takes it away says it too: its change may not be the file's yet.
@@ -113,7 +115,9 @@ qreal PathChip::textRight() const
 QSize PathChip::sizeHint() const
 {
     const qreal trailing = m_remove ? kChipSpacing + kChipRemove + 5 : kChipLeading;
-    const qreal natural = textLeft() + Type::width(Type::path, m_text) + trailing;
+    if (!m_textWidth)
+        m_textWidth = Type::width(Type::path, m_text);
+    const qreal natural = textLeft() + *m_textWidth + trailing;
     const qreal height = std::max<qreal>(Type::lineHeight(Type::path), m_remove ? kChipRemove : 0) + 2 * kChipVertical;
     return QSize(std::min(kMaxWidth, int(std::ceil(natural))), int(std::ceil(height)));
 }
@@ -151,6 +155,66 @@ void PathChip::draw(QPainter& painter, Appearance appearance)
     painter.setFont(Type::path.font());
     painter.setPen(Palette::primary.resolved(appearance));
     painter.drawText(QPointF(textLeft(), Type::centredBaseline(Type::path, 0, height())), shownText());
+}
+
+// --- LineSlot ---------------------------------------------------------------------------------
+
+LineSlot::LineSlot(QWidget* line, int gap, QWidget* parent) : QWidget(parent), m_line(line), m_gap(gap)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    line->setParent(this);
+    line->installEventFilter(this);
+    place();
+}
+
+QSize LineSlot::sizeHint() const
+{
+    return shows() ? m_line->sizeHint() + QSize(0, m_gap) : QSize(0, 0);
+}
+
+QSize LineSlot::minimumSizeHint() const
+{
+    return shows() ? QSize(0, m_line->minimumSizeHint().height() + m_gap) : QSize(0, 0);
+}
+
+int LineSlot::heightForWidth(int width) const
+{
+    if (!shows())
+        return 0;
+    return (m_line->hasHeightForWidth() ? m_line->heightForWidth(width) : m_line->sizeHint().height()) + m_gap;
+}
+
+bool LineSlot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_line && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool LineSlot::event(QEvent* event)
+{
+    // The line's size changed (its text): the slot's follows.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LineSlot::resizeEvent(QResizeEvent* event)
+{
+    place();
+    QWidget::resizeEvent(event);
+}
+
+void LineSlot::place()
+{
+    m_line->setGeometry(0, m_gap, width(), std::max(0, height() - m_gap));
 }
 
 // --- RuledRow ---------------------------------------------------------------------------------

@@ -81,6 +81,36 @@ private:
     DynamicColor m_tint;
     SymbolButton* m_remove = nullptr;
     QString m_notSaved;
+    // The text's width in the path type, measured once: a list's layout asks for it often.
+    mutable std::optional<qreal> m_textWidth;
+};
+
+// The place of one line that shows only while it has something to say (the state of a change not
+// saved): `gap` pixels and the line under them while the line shows, nothing while it is hidden.
+// It places the line itself, so that the line shown or hidden is laid out with the rest of the
+// window as the turn of the event loop ends, rather than at once through every layout above it
+// (as Qt lays out a widget shown inside a layout): a list of hundreds of changes whose lines all
+// change at once is laid out once, not once per line.
+class LineSlot : public QWidget {
+    Q_OBJECT
+public:
+    LineSlot(QWidget* line, int gap, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool shows() const { return !m_line->isHidden(); }
+    void place();
+
+    QWidget* m_line;
+    int m_gap;
 };
 
 // A row of a card: a horizontal layout with the caller's insets and spacing, and a one-pixel

@@ -7,6 +7,8 @@
 #include "Screens/Settings/SettingsCards.h"
 #include "Updater.h"
 
+#include <QScopedValueRollback>
+
 namespace plenwick {
 
 using namespace SettingsCards;
@@ -19,8 +21,8 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     // The state, once per showing of the screen, from one reading of the settings.
     // The changes the user made that the file did not take show as the user left them.
     const Preferences::Snapshot preferences = m_model.preferences().read();
-    for (int kind = 0; kind < changeKinds; ++kind)
-        readBack(Change(kind), preferences);
+    readBackAll(preferences);
+    m_parts->lastRun = preferences.lastScheduledRun();
     m_state.fullDiskAccess = m_model.probeFullDiskAccess();
     m_state.launchesAtLogin = m_model.loginItem()->status() == LoginItem::Status::enabled;
     m_state.automaticUpdateChecks = m_updater.hasController() && m_updater.automaticChecks();
@@ -31,11 +33,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     layout->addWidget(new ScreenScaffold(m_model, false, true, buildContent()));
 
     connect(&m_changed, &ChangeNotifier::changed, this, &SettingsView::refresh);
-    // A change written again, dropped, or stored once the file came free.
-    connect(&m_model.settingsChanges(), &SettingsChanges::standingChanged, this, [this] {
-        readBackAll();
-        changed();
-    });
+    // A change written again, dropped, or stored once the file came free: however many come in
+    // one turn, the screen is drawn once, as it ends.
+    connect(&m_model.settingsChanges(), &SettingsChanges::standingChanged, this, [this] { later(true); });
     // A language the file took at last switches the engine's texts now, and the rest at the next
     // start.
     connect(&m_model.settingsChanges(), &SettingsChanges::storedLater, this,
@@ -43,11 +43,18 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
                 if (asked.key != Preferences::languageKey || asked.undoes)
                     return;
                 m_state.languageNeedsRestart = true;
-                changed();
+                later();
             });
+    // A scheduled run writes when it ran, and ends with a report (or says why it did not).
+    const auto ranOrScanned = [this] {
+        m_parts->lastRun = m_model.preferences().lastScheduledRun();
+        refresh();
+    };
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refreshModuleStatuses);
     // The access card counts what the last scan could not read.
-    connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refresh);
+    connect(&m_model, &AppModel::reportChanged, this, ranOrScanned);
+    connect(&m_model, &AppModel::scheduledRunFailedChanged, this, ranOrScanned);
+    connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, ranOrScanned);
     connect(&m_updater, &Updater::lastCheckChanged, this, &SettingsView::refresh);
     connect(&m_updater, &Updater::isCheckingNowChanged, this, &SettingsView::refresh);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -84,22 +91,60 @@ void SettingsView::store(Change kind, const SettingsChanges::Asked& asked, std::
 {
     const auto index = size_t(kind);
     ++m_parts->pending.at(index);
-    m_model.settingsChanges().ask(this, asked, [this, kind, index, landed = std::move(landed)](bool stored) {
+    // Asked for, the change stands for nothing yet: what the screen shows of the file and the
+    // other changes is as it was, so the word the changes send of it asks for no reading.
+    const bool readAgain = m_parts->readAgain;
+    m_model.settingsChanges().ask(this, asked, [this, index, landed = std::move(landed)](bool stored) {
         m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
         if (--m_parts->pending.at(index) > 0)
             return;
         const bool taken = !std::exchange(m_parts->refused.at(index), false);
-        readBack(kind, m_model.preferences().read());
-        changed();
         if (landed)
             landed(taken);
+        later(true);
     });
+    m_parts->readAgain = readAgain;
+}
+
+Preferences::Snapshot SettingsView::fileReading() const
+{
+    return m_model.preferences().read();
 }
 
 void SettingsView::changed()
 {
-    // Any write may have found the settings file damaged and kept it aside: look again.
-    m_model.checkPreferences();
+    m_parts->dirty = true;
+    flush();
+}
+
+void SettingsView::later(bool readAgain)
+{
+    m_parts->dirty = true;
+    m_parts->readAgain = m_parts->readAgain || readAgain;
+    if (std::exchange(m_parts->queued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_parts->queued = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsView::flush()
+{
+    if (!std::exchange(m_parts->dirty, false))
+        return;
+    if (std::exchange(m_parts->readAgain, false)) {
+        // One reading for every card, as the file's writer last left the file.
+        const Preferences::Snapshot reading = fileReading();
+        readBackAll(reading);
+        m_parts->lastRun = reading.lastScheduledRun();
+        // A write may have found the settings file damaged and kept it aside.
+        const QScopedValueRollback<bool> flushing(m_parts->flushing, true);
+        m_model.checkPreferences(reading.soundness());
+    }
     Q_EMIT m_changed.changed();
 }
 
@@ -179,11 +224,10 @@ void SettingsView::refresh()
     parts.loginError->setText(m_state.loginError ? text("Could not change Open at login: %@", {*m_state.loginError})
                                                  : QString());
     parts.loginError->setVisible(m_state.loginError.has_value());
-    const auto lastRun = m_model.preferences().lastScheduledRun();
-    const bool showsLastRun = m_state.scheduledScans && lastRun.has_value();
-    parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})
-                                        : QString());
-    parts.lastRun->setVisible(showsLastRun);
+    const bool showsLastRun = m_state.scheduledScans && parts.lastRun.has_value();
+    parts.lastRunLabel->setText(
+        showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*parts.lastRun)}) : QString());
+    parts.lastRunLabel->setVisible(showsLastRun);
     parts.runFailed->setVisible(m_state.scheduledScans && m_model.scheduledRunFailed());
     const auto& heldBack = m_model.automaticCleanHeldBack();
     const bool showsHeldBack = m_state.scheduledScans && m_state.autoClean && heldBack.has_value();

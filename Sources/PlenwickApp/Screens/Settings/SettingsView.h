@@ -10,7 +10,15 @@
 // holds meanwhile, tells a reader, and offers "Try again" (saying that it tries, and when that
 // failed) and "Drop change" (also while it tries: the write then writes nothing, and what the
 // file took before the drop could stop it is written back) until the file takes it or the user
-// drops it. The language note shows once the file holds a language chosen here. The screen's
+// drops it. A change whose write has landed is shown as the file now holds it with the changes
+// that stand on it, from the reading the file's writer took at the end of its write: the window's
+// thread opens no settings file for a change. Whatever the changes' answers bring in one turn of
+// the event loop is drawn once, at its end, and only what changed is made again (a chip, a row);
+// the user's own press is drawn at once. A change the file took while the pointer is over the
+// changes not saved (or a button of them is down, or the keyboard is on its row) stays where it
+// was, shown as saved, and the cards keep their heights, so that nothing moves under a press:
+// its "Drop change" then undoes it; it leaves once the pointer and the keyboard have left. The
+// language note shows once the file holds a language chosen here. The screen's
 // state is read once, when RootView makes it
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
@@ -108,17 +116,27 @@ private:
     // Writes `asked` off the window's thread (SettingsChanges::ask), after every change asked for
     // before it; `asked` names it as the user would (SettingsLogic::namedChange) and says what it
     // sets, which is also how it is written, so that it stands when the file does not take it.
-    // Once the last change of `kind` asked for so far has landed, the card's controls read the
-    // file and the changes that stand (readBack), and `landed` (may be empty) runs here, told
-    // whether the file took every change of that kind since the one before landed; the answers of
-    // the earlier ones are overtaken.
+    // Once the last change of `kind` asked for so far has landed, `landed` (may be empty) runs
+    // here, told whether the file took every change of that kind since the one before landed (the
+    // answers of the earlier ones are overtaken), and the card's controls read the file and the
+    // changes that stand (readBack) as this turn of the event loop ends. A card asks for its change
+    // before it draws it (changed()), so that a reading due meanwhile keeps what the user gave.
     void store(Change kind, const SettingsChanges::Asked& asked, std::function<void(bool)> landed = {});
     // The controls of `kind` as the file has them, with the changes the user made that it did not
-    // take in place: what `preferences` holds, then each standing change in the order asked. A
-    // kind with a change still on its way keeps what the user gave it.
-    void readBack(Change kind, const Preferences::Snapshot& preferences);
-    // Every kind, from one reading, once the changes that stand changed.
-    void readBackAll();
+    // take in place: what `preferences` holds, then each of `outstanding` (the user's last word on
+    // each setting, SettingsChanges::outstanding) in the order asked. A kind with a change still on
+    // its way keeps what the user gave it.
+    void readBack(Change kind, const Preferences::Snapshot& preferences,
+                  const QList<SettingsChanges::Asked>& outstanding);
+    // Every kind, from one reading.
+    void readBackAll(const Preferences::Snapshot& preferences);
+    // The settings file as its writer last read it, off the window's thread.
+    Preferences::Snapshot fileReading() const;
+    // Whether a change that leaves now stays where it is, shown as saved: the pointer is over the
+    // changes not saved, a button of them is down, or the keyboard is on a row that leaves.
+    bool holdsRows() const;
+    // Keeps the cards at least as tall as they are while rows are held, and lets them go.
+    void holdCards(bool hold);
     // The card a change of `key` belongs to (its objectName).
     static QString cardOf(const QString& key);
     // The place under `card` where its changes not saved are named.
@@ -126,11 +144,23 @@ private:
     // Names each change not saved under its card, telling a reader of those that are new, and marks
     // the controls they concern.
     void refreshNotSaved();
+    // The row that names `change` under its card, with its "Try again" and "Drop change".
+    QWidget* noteRow(const SettingsChanges::Standing& change);
+    // A row whose change `asked` the file took while held: it says so, in the room it had.
+    static void showSaved(QWidget* row, const SettingsChanges::Asked& asked);
+    // The user's "Drop change".
+    void dropChange(quint64 serial);
     // The control a change of `asked` is made with, when it can take the keyboard now.
     QWidget* controlOf(const SettingsChanges::Asked& asked) const;
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
+    // The user changed something here: shown now.
     void changed();
+    // The changes' answers or the file moved (with `readAgain`, the controls read the file and
+    // the changes again): shown once, as this turn of the event loop ends.
+    void later(bool readAgain = false);
+    // Shows what is due, if anything.
+    void flush();
 
     QWidget* buildContent();
     QWidget* section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes = {});

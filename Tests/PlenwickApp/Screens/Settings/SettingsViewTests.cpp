@@ -121,11 +121,14 @@ protected:
     QString preferencesPath() const { return configHome() + QStringLiteral("/Plenwick/preferences.json"); }
 
     // Every change of the settings asked for has landed, and the screen has heard the file's
-    // answers: the window never waits for them itself.
+    // answers and drawn them, as it does when the turn of the event loop that brought them ends:
+    // the window never waits for them itself.
     void settle() const
     {
         if (model)
             model->awaitScreenWork();
+        if (view)
+            QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
     }
 
     // What the preferences file holds under `key` (undefined when absent), once every change
@@ -163,14 +166,24 @@ protected:
         return label && label->isVisibleTo(view.get()) ? label->text() : QString();
     }
     bool shows(const QString& name) const { return testkit::shows(view.get(), name); }
+    // The rows of the changes not saved that `card` names under it, in the order shown (a row that
+    // went may wait hidden for its deletion).
+    QList<QWidget*> notSavedRows(const QString& card) const
+    {
+        QList<QWidget*> rows;
+        QWidget* block = find(card + QStringLiteral(".notSaved"));
+        if (!block || !block->isVisibleTo(view.get()))
+            return rows;
+        for (QWidget* row : block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (row->isVisibleTo(block))
+                rows.append(row);
+        return rows;
+    }
     // The lines of the changes not saved that `card` names under it, in order; none while hidden.
     QStringList notSaved(const QString& card) const
     {
         QStringList lines;
-        QWidget* block = find(card + QStringLiteral(".notSaved"));
-        if (!block || !block->isVisibleTo(view.get()))
-            return lines;
-        for (QWidget* row : block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* row : notSavedRows(card))
             if (auto* line = row->findChild<StyledLabel*>(QStringLiteral("sentence")))
                 lines.append(line->text());
         return lines;
@@ -178,8 +191,8 @@ protected:
     // The button `which` ("retry", "drop") of the first change not saved `card` names.
     QAbstractButton* notSavedButton(const QString& card, const QString& which) const
     {
-        QWidget* block = find(card + QStringLiteral(".notSaved"));
-        return block ? block->findChild<QAbstractButton*>(which) : nullptr;
+        const QList<QWidget*> rows = notSavedRows(card);
+        return rows.isEmpty() ? nullptr : rows.first()->findChild<QAbstractButton*>(which);
     }
     void click(const QString& name) const
     {
@@ -498,6 +511,63 @@ TEST_F(SettingsScreen, ChipsAreRemovedByKeyboardAndTheKeyboardStaysOnTheList)
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(focused(), find(QStringLiteral("projectFolders.add")));
+}
+
+// A change of a list of a thousand protected paths makes and places the one chip it changes, at
+// once: every other chip is the very widget it was, and the new chip's button stands in the Tab
+// chain where the chip stands. Taken away, that chip alone goes, and the keyboard on it lands on
+// the chip now in its place. Before, each change made every chip anew (2.4 s of the window's time).
+TEST_F(SettingsScreen, AChangeOfALongListMakesOnlyTheChipItChanges)
+{
+    const auto pathOf = [this](int i) {
+        return home() + QStringLiteral("/Kept/folder-%1").arg(i, 4, 10, QLatin1Char('0'));
+    };
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.append(pathOf(i));
+    store->setTextList(Preferences::protectedPathsKey, paths);
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto chips = [this] {
+        QHash<QString, PathChip*> shown;
+        for (PathChip* chip : view->findChildren<PathChip*>())
+            if (chip->objectName().startsWith(QStringLiteral("protected.chip.")) && chip->isVisibleTo(view.get()))
+                shown.insert(chip->objectName().mid(QStringLiteral("protected.chip.").size()), chip);
+        return shown;
+    };
+    const QHash<QString, PathChip*> before = chips();
+    ASSERT_EQ(before.size(), 1000);
+    const auto removeOf = [&chips](const QString& path) -> QWidget* {
+        PathChip* chip = chips().value(path);
+        return chip ? chip->removeButton() : nullptr;
+    };
+
+    const QString added = pathOf(500) + QStringLiteral("a");
+    chooser->answer = added;
+    click(QStringLiteral("protected.add"));
+    QHash<QString, PathChip*> after = chips();
+    ASSERT_EQ(after.size(), 1001);
+    ASSERT_TRUE(after.contains(added)) << "shown at once";
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        ASSERT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " was made again";
+    const auto focused = [] { return QApplication::focusWidget(); };
+    removeOf(pathOf(500))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), removeOf(added));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), removeOf(pathOf(501)));
+    settle();
+    EXPECT_EQ(chips(), after) << "the file's answer makes no chip again";
+
+    // Taken away from the keyboard: that chip goes, the keyboard lands on the one now in its place.
+    removeOf(added)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    settle();
+    after.remove(added);
+    EXPECT_EQ(chips(), after);
+    EXPECT_EQ(focused(), removeOf(pathOf(501)));
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list(paths));
 }
 
 TEST_F(SettingsScreen, AProtectedPathOutsideAHomeWhoseNameItContinuesKeepsItsWholePath)
