@@ -48,8 +48,8 @@ AppModel::AppModel(Services services, QObject* parent)
     m_screenWork =
         std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
-    m_settingsChanges =
-        std::make_unique<SettingsChanges>(*this, *m_threads, *m_screenWork, m_services.preferences, m_services.home);
+    m_settingsChanges = std::make_unique<SettingsChanges>(*this, *m_threads, *m_screenWork, m_services.preferences,
+                                                          m_services.home, m_services.takesSettingsRecord);
     connect(m_settingsChanges.get(), &SettingsChanges::ended, this, &AppModel::quitStepEnded);
     connect(m_settingsChanges.get(), &SettingsChanges::scheduleStoredLater, this, &AppModel::refreshSchedule);
     connect(m_settingsChanges.get(), &SettingsChanges::scheduledCleanMayRun, this, [this] {
@@ -97,8 +97,9 @@ AppModel::AppModel(Services services, QObject* parent)
     m_recovery = std::make_unique<RecoveryOperation>(*m_threads, *m_services.toolRunner);
     connect(m_recovery.get(), &RecoveryOperation::runEnded, this, &AppModel::quitStepEnded);
     connect(m_projectRelations.get(), &ProjectRelationsOperation::ended, this, &AppModel::quitStepEnded);
-    setShowOnboarding(!m_services.preferences.hasCompletedOnboarding());
-    setPreferencesSoundness(m_services.preferences.soundness());
+    const Preferences::Snapshot& settings = m_settingsChanges->fileReading();
+    setShowOnboarding(!settings.hasCompletedOnboarding());
+    setPreferencesSoundness(settings.soundness());
 }
 
 AppModel::~AppModel()
@@ -243,9 +244,9 @@ void AppModel::refreshSchedule()
 
 bool AppModel::answerCanRun()
 {
-    // The schedule the user switched off, though the file did not take it, runs no more.
-    if (m_quitting || !canScan() || showOnboarding()
-        || !m_settingsChanges->binding(SettingsChanges::scheduledRuns).isEmpty())
+    // The schedule the user switched off, though the file did not take it (or its write still
+    // waits), runs no more.
+    if (m_quitting || !canScan() || showOnboarding() || m_settingsChanges->holdsBack(SettingsChanges::scheduledRuns))
         return false;
     setBackgroundBusy(true);
     return true;
@@ -266,7 +267,9 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
         setScanWasCancelled(true);
         return;
     }
-    noteAutomaticClean(outcome);
+    m_settingsChanges->automaticCleanEnded(outcome, *this, *m_services.notifier);
+    // The run wrote its time into the settings, which keeps a damaged file aside.
+    checkPreferences();
     if (!canScan())
         return;
     setReport(outcome.report);
@@ -303,27 +306,6 @@ void AppModel::resumeCleanups(QObject* context, std::function<void(bool)> done)
                                if (receiver && done)
                                    done(resumed);
                            });
-}
-
-void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
-{
-    const auto notifier = m_services.notifier;
-    if (outcome.heldBack) {
-        Scheduler::HeldBack heldBack = *outcome.heldBack;
-        if (heldBack.cause == Scheduler::HeldBack::Cause::busy) {
-            // It runs once the file is free; the settings kept locked name what is not saved to them.
-            if (heldBack.detail == m_services.preferences.defaults->location())
-                heldBack.sentence = m_settingsChanges->busyHeldBackSentence();
-            m_settingsChanges->waitForScheduledClean(heldBack.detail);
-        }
-        setAutomaticCleanHeldBack(heldBack);
-        notifier->automaticCleanHeldBack(heldBack);
-    } else if (outcome.receipt || m_services.preferences.autoCleanEnabled()) {
-        setAutomaticCleanHeldBack(std::nullopt);
-        notifier->automaticCleanRuns();
-    }
-    // The run wrote its time into the settings, which keeps a damaged file aside.
-    checkPreferences();
 }
 
 void AppModel::requestClean()

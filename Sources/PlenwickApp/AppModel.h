@@ -94,6 +94,9 @@ public:
         // How the program runs developer tools: the projects screen's forge and its guided
         // recovery runs (RecoveryOperation). None: the standard runner.
         std::optional<ProcessRunner> toolRunner;
+        // Whether the model takes the record of changes not saved as it is made; the program
+        // takes it only once it knows it goes on running (SettingsChanges::takeRecord).
+        bool takesSettingsRecord = true;
 
         // The desktop, as the screens reach it (DesktopServices): the program's own where left
         // out, made when first asked for, so a model that never shows them touches nothing
@@ -297,9 +300,6 @@ private:
 
     bool answerCanRun();
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
-    // What a completed scheduled run says of its automatic clean: held back (the user is told
-    // once per reason) or able to run again.
-    void noteAutomaticClean(const Scheduler::Outcome& outcome);
     // `services` with the model's own in place of those left out: its home, history folder and
     // preferences.
     DuplicatesServices completed(DuplicatesServices services) const;

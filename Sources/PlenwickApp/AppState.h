@@ -143,7 +143,8 @@ Q_SIGNALS:
 
 protected:
     // --- Writes, in declaration order ------------------------------------------------------
-    // The model and its operations write the state (the scan and clean roads, as friends); a
+    // The model and its operations write the state (the scan and clean roads and the settings
+    // changes, as friends); a
     // screen asks the model for what the user wants (AppModel's intents), and a picture poses the
     // state through Snapshot::Stage.
     void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
@@ -179,6 +180,7 @@ protected:
 private:
     friend class CleaningOperation;
     friend class ScanningOperation;
+    friend class SettingsChanges;
     friend struct Snapshot::Stage;
 
     // Stores an equal value silently; otherwise emits `changed`, then the derived signals.

@@ -101,6 +101,9 @@ std::shared_ptr<Scheduler> standardScheduler(const AppModel::Services& services)
 AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppModel::Services services)
 {
     services.recordsDiskState = services.recordsDiskState && options.recordsDiskState();
+    // Only the copy that goes on running reads and writes the record of changes not saved: a copy
+    // that hands over to the one running, or answers a probe, leaves it as it is (start()).
+    services.takesSettingsRecord = false;
     if (options.demoData) {
         if (!services.scanOperation)
             services.scanOperation = AppModel::demoScanOperation();
@@ -238,6 +241,8 @@ bool PlenwickApp::start()
         if (m_singleInstance->claim() == SingleInstance::Claim::handedOver)
             return false;
         connect(m_singleInstance.get(), &SingleInstance::activationRequested, this, &PlenwickApp::openMainWindow);
+        // This copy goes on running: what the last run kept stands again before anything can go.
+        m_model->settingsChanges().takeRecord();
     }
     if (!m_options.isSnapshot()) {
         if (m_tray)

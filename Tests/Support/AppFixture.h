@@ -311,13 +311,12 @@ protected:
     }
     static StagedModel& staged(AppModel& model) { return dynamic_cast<StagedModel&>(model); }
 
-    StagedModel& makeModel()
-    {
-        model = std::make_unique<StagedModel>(services());
-        return *model;
-    }
+    // The model before goes first, as a program ends before it starts again: the record of
+    // changes not saved is the last one's until then (SettingsChanges::takeRecord).
+    StagedModel& makeModel() { return makeModel(services()); }
     StagedModel& makeModel(AppModel::Services s)
     {
+        model.reset();
         model = std::make_unique<StagedModel>(std::move(s));
         return *model;
     }

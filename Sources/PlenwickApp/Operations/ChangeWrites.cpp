@@ -105,6 +105,25 @@ public:
         return noted(repaired);
     }
 
+    bool transact(const Transaction& body, std::optional<Reading>* after) override
+    {
+        bool dropped = false;
+        const bool made = m_store->transact(
+            [&](DefaultsStore& within) {
+                // The lock is held now: a change dropped while its write waited for it writes nothing.
+                if (!m_wanted()) {
+                    dropped = true;
+                    return false;
+                }
+                GuardedStore inner(std::shared_ptr<DefaultsStore>(std::shared_ptr<void>(), &within), m_wanted, m_prior);
+                return body(inner);
+            },
+            after);
+        if (dropped)
+            errno = ECANCELED;
+        return noted(made);
+    }
+
 private:
     bool noted(bool written)
     {
@@ -119,6 +138,15 @@ private:
 };
 
 } // namespace
+
+bool touchesAutoClean(const Asked& asked)
+{
+    if (asked.key != Preferences::scheduledScansKey)
+        return false;
+    // What a write-back undoes it names; the user's own switch takes the automatic clean off
+    // with the schedule, as the switch's row hides with it.
+    return asked.undoes ? asked.value == Preferences::autoCleanKey : !asked.adds;
+}
 
 bool isKnown(const Asked& asked)
 {
@@ -166,14 +194,13 @@ SettingsChanges::Write writeOf(const Asked& asked)
             });
         };
     if (key == Preferences::scheduledScansKey) {
-        // Switched off, the schedule takes the automatic clean with it; switched on again to undo
-        // that, it brings it back.
-        const bool bringsAutoClean = adds && asked.undoes && asked.value == Preferences::autoCleanKey;
-        return [adds, bringsAutoClean](const Preferences& preferences) {
-            bool taken = preferences.setScheduledScansEnabled(adds);
-            if (taken && (!adds || bringsAutoClean))
-                taken = preferences.setAutoCleanEnabled(adds);
-            return taken;
+        const bool withAutoClean = touchesAutoClean(asked);
+        // Both in one write: a drop or a kept lock never leaves one of them made.
+        return [adds, withAutoClean](const Preferences& preferences) {
+            return preferences.defaults->transact([&](DefaultsStore& within) {
+                const Preferences inside = preferences.within(within);
+                return inside.setScheduledScansEnabled(adds) && (!withAutoClean || inside.setAutoCleanEnabled(adds));
+            });
         };
     }
     if (key == Preferences::autoCleanKey)
@@ -214,13 +241,9 @@ bool holds(const Asked& asked, const Preferences::Snapshot& settings)
             && settings.disabledModules().contains(*fromRaw<ModuleID>(asked.entry)) == asked.adds;
     if (key == Preferences::projectRootsKey)
         return settings.projectRoots().contains(asked.entry) == asked.adds;
-    if (key == Preferences::scheduledScansKey) {
-        if (settings.scheduledScansEnabled() != asked.adds)
-            return false;
-        if (!asked.adds)
-            return !settings.autoCleanEnabled();
-        return !(asked.undoes && asked.value == Preferences::autoCleanKey) || settings.autoCleanEnabled();
-    }
+    if (key == Preferences::scheduledScansKey)
+        return settings.scheduledScansEnabled() == asked.adds
+            && (!touchesAutoClean(asked) || settings.autoCleanEnabled() == asked.adds);
     if (key == Preferences::autoCleanKey)
         return settings.autoCleanEnabled() == asked.adds;
     if (key == Preferences::lowDiskAlertsKey)

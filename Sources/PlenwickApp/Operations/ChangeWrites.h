@@ -20,6 +20,11 @@ using Asked = SettingsChanges::Asked;
 // can write (a module by the name the program gives it, a cadence, a language offered).
 bool isKnown(const Asked& asked);
 
+// Whether `asked` switches the automatic clean together with the schedule: the user's "Scan on
+// a schedule: Off", and a write-back that brings back what the schedule took with it. A
+// write-back writes back what the file held, no more.
+bool touchesAutoClean(const Asked& asked);
+
 // The write of `asked`: answers whether the file took it (errno says why not).
 SettingsChanges::Write writeOf(const Asked& asked);
 

@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -94,6 +97,9 @@ NotSavedRecord::Reading NotSavedRecord::read() const
             return unreadable(text("it is larger than any record Plenwick writes"));
         return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    // What a rewrite that failed leaves where the record could not be taken away.
+    if (bytes->isEmpty())
+        return unreadable(text("it is empty"));
     Reading reading;
     try {
         JsonReader reader(*bytes);
@@ -116,7 +122,8 @@ NotSavedRecord::Reading NotSavedRecord::read() const
     return reading;
 }
 
-bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes) const
+bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes,
+                           std::optional<LockedFile::Prepared>* room) const
 {
     if (!keeps())
         return true;
@@ -159,7 +166,42 @@ bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes) const
     // Beside the settings, in the folder only the user may list.
     if (!file.makeFolder(0700))
         return false;
-    return file.replace(writer.take(), 0600);
+    const QByteArray bytes = writer.take();
+    const bool fits = room && *room && (*room)->room() >= bytes.size();
+    const bool written = file.replace(bytes, 0600, fits ? &**room : nullptr);
+    const int error = errno;
+    if (fits)
+        room->reset();
+    if (written && room && !*room) {
+        int unused = 0;
+        if (std::optional<LockedFile::Prepared> next =
+                file.prepare(std::max<qint64>(roomAtLeast, 2 * qint64(bytes.size())), 0600, &unused))
+            room->emplace(std::move(*next));
+    }
+    errno = error;
+    return written;
+}
+
+SettingsChanges::RecordLeft NotSavedRecord::takeAway() const
+{
+    if (!keeps())
+        return SettingsChanges::RecordLeft::nothing;
+    const QByteArray path = PathCodec::encode(m_path);
+    struct stat status {};
+    // Nothing there, or no folder on the way: nothing the next start could read as a record.
+    if (::lstat(path.constData(), &status) != 0)
+        return SettingsChanges::RecordLeft::nothing;
+    // Something that is no plain file reads as a record that cannot be read, as it did before.
+    if (!S_ISREG(status.st_mode))
+        return SettingsChanges::RecordLeft::unreadable;
+    if (::unlink(path.constData()) == 0 || errno == ENOENT)
+        return SettingsChanges::RecordLeft::nothing;
+    // The folder may not be written (a volume read-only, a folder closed): the file may still be.
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.isOpen() && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) == 0
+        && ::fsync(fd.get()) == 0)
+        return SettingsChanges::RecordLeft::unreadable;
+    return SettingsChanges::RecordLeft::earlier;
 }
 
 bool NotSavedRecord::setAside() const

@@ -2,9 +2,11 @@
 // The record of the user's changes to the settings that the settings file has not taken yet
 // ("changes-not-saved.json" beside "preferences.json"), so that a change still standing when the
 // program ends, whether by a quit, a kill or a crash, stands again at the next start until it is
-// stored or dropped. It is the program's own file and needs no lock: one copy of the program
-// writes it (the one holding the single-instance lock), rewritten whole through a temporary file
-// flushed and renamed over it, so a reader never finds half of it; it goes once nothing stands.
+// stored or dropped. It is the program's own file: one copy of the program reads and writes it,
+// the one that goes on running, while it holds the record's lock (LockedFile's lock file beside
+// it, which SettingsChanges takes). It is rewritten whole through a temporary file flushed and
+// renamed over it, so a reader never finds half of it, and the temporary files a writer killed
+// in the last instant left are cleared by the next write; it goes once nothing stands.
 //
 // It is read as strictly as the settings: a record that exists but cannot be read as this program
 // writes it (no plain file, another account's, larger than sizeLimit, not UTF-8 or not the shape
@@ -18,6 +20,7 @@
 // that writes back what a dropped change replaced.
 
 #include "Operations/SettingsChanges.h"
+#include "Platform/LockedFile.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +50,18 @@ public:
     };
     Reading read() const;
     // Writes `changes` in place of the record, or takes the record away when there are none.
-    // False, with errno kept and the record as it was, when that could not be done.
-    bool write(const QList<SettingsChanges::Asked>& changes) const;
+    // False, with errno kept and the record as it was, when that could not be done. With `room`,
+    // the new record goes through the room kept there where it fits, and room for the next one
+    // is kept there afterwards, as far as the volume has it: a volume that fills between two
+    // rewrites still takes the next.
+    bool write(const QList<SettingsChanges::Asked>& changes, std::optional<LockedFile::Prepared>* room = nullptr) const;
+    // After a rewrite failed: takes the record away, so that the next start finds no earlier
+    // word of the user's (which needs no room); where it cannot be taken away, empties it (an
+    // empty record cannot be read, and stops every removal until the user drops it). Says what
+    // the next start finds.
+    SettingsChanges::RecordLeft takeAway() const;
+    // The room kept for the next rewrite: twice the record, at least this much.
+    static constexpr qint64 roomAtLeast = 64 * 1024;
     // Renames a record that cannot be read to "<name>.unreadable-<UTC time>" beside it, kept for
     // whoever wants to look at it. False, with errno, when that could not be done.
     bool setAside() const;

@@ -1,13 +1,17 @@
 #include "Operations/SettingsChanges.h"
 
 #include "AppClock.h"
+#include "AppState.h"
 #include "InterfaceText.h"
+#include "Notifier.h"
 #include "Operations/ChangeWrites.h"
 #include "Operations/NotSavedRecord.h"
 #include "Operations/ScreenWorkOperation.h"
 #include "Platform/LockedFile.h"
 #include "Storage/StorageTrend.h"
 #include "Support/HomePath.h"
+
+#include "Support/CoreStrings.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -47,532 +51,6 @@ Preferences::Soundness SettingsChanges::InForce::withStanding(Preferences::Sound
     return reading;
 }
 
-// --- Life --------------------------------------------------------------------------------------
-
-SettingsChanges::SettingsChanges(QObject& owner, BackgroundThreads& threads, ScreenWorkOperation& work,
-                                 Preferences preferences, QString home)
-    : m_owner(owner), m_threads(threads), m_work(work), m_preferences(std::move(preferences)), m_home(std::move(home)),
-      m_waits(std::make_shared<Waits>()),
-      // Settings in memory last no longer than the program, and their location only names them.
-      m_recordPath(dynamic_cast<const FileDefaultsStore*>(m_preferences.defaults.get())
-                       ? NotSavedRecord::beside(m_preferences.defaults->location()).path()
-                       : QString())
-{
-    loadRecord();
-}
-
-SettingsChanges::~SettingsChanges()
-{
-    stopAll();
-    // The model has joined its threads: a change of the record that had not reached the file yet
-    // is written now, so that the next start finds what stood, not what stood a moment before.
-    if (!m_recordPath.isEmpty()
-        && std::none_of(m_standing.cbegin(), m_standing.cend(),
-                        [](const Standing& s) { return s.cause == Cause::record; })
-        && (m_recordWriting || m_recordKept != outstanding()))
-        NotSavedRecord(m_recordPath).write(outstanding());
-    {
-        const std::lock_guard<std::mutex> locker(m_waits->lock);
-        m_waits->gone = true;
-    }
-    m_waits->changed.notify_all();
-}
-
-int SettingsChanges::binds(const Asked& asked)
-{
-    if (asked.name.isEmpty())
-        return 0;
-    // Nothing the record kept can be told from a record that cannot be read: it may hold anything.
-    if (asked.key == recordKey)
-        return removals | automaticClean;
-    // What it protects or leaves out, unsaved, must not go meanwhile; what it would let go changes
-    // nothing until the file has it.
-    if ((asked.key == Preferences::protectedPathsKey || asked.key == Preferences::disabledModulesKey) && asked.adds)
-        return removals | automaticClean;
-    if (asked.key == Preferences::autoCleanKey && !asked.adds)
-        return automaticClean;
-    if (asked.key == Preferences::scheduledScansKey && !asked.adds)
-        return automaticClean | scheduledRuns;
-    return 0;
-}
-
-SettingsChanges::Write SettingsChanges::writeOf(const Asked& asked)
-{
-    return ChangeWrites::writeOf(asked);
-}
-
-SettingsChanges::Cause SettingsChanges::causeOf(int error, const Preferences& preferences)
-{
-    // The store refuses to write over another account's file with the errno a read of it gives.
-    if (error == LockedFile::ownedByAnother && preferences.defaults
-        && preferences.defaults->read().state == DefaultsStore::Reading::State::ownedByAnother)
-        return Cause::ofAnother;
-    switch (error) {
-    case EWOULDBLOCK:
-    case ECANCELED:
-        return Cause::busy;
-    case ENOSPC:
-    case EDQUOT:
-        return Cause::noRoom;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return Cause::noPermission;
-    case EISDIR:
-    case ENOTDIR:
-    case EINVAL:
-    case ELOOP:
-    case EEXIST:
-        return Cause::inTheWay;
-    case EFBIG:
-        return Cause::unsound;
-    default:
-        break;
-    }
-    // A store that refuses a change of a list it cannot read as intended says no errno of its own.
-    return preferences.soundness().isSound() ? Cause::other : Cause::unsound;
-}
-
-// --- Writing -----------------------------------------------------------------------------------
-
-void SettingsChanges::write(QObject* context, Write write, std::function<void(bool)> done, const Asked& asked)
-{
-    m_writes.push_back({QPointer<QObject>(context), std::move(write), std::move(done), asked, ++m_lastSerial});
-    // A change the user asks for counts from now on: what it protects protects while its write
-    // waits, and it is kept for the next start until it has ended.
-    if (!asked.name.isEmpty())
-        standingUpdated();
-    if (!m_writing)
-        nextWrite();
-}
-
-void SettingsChanges::nextWrite()
-{
-    m_inFlight.reset();
-    for (;;) {
-        m_writing = !m_writes.empty();
-        if (!m_writing)
-            return;
-        // A standing change dropped or overtaken since it was put in line is not written again.
-        const Pending& front = m_writes.front();
-        if (front.retry && std::none_of(m_standing.cbegin(), m_standing.cend(), [&front](const Standing& s) {
-                return s.serial == front.serial;
-            })) {
-            m_retrying.remove(front.serial);
-            m_writes.pop_front();
-            continue;
-        }
-        break;
-    }
-    auto next = std::make_shared<Pending>(std::move(m_writes.front()));
-    m_writes.pop_front();
-    m_inFlight = next;
-    // One at a time, in the order asked: a later change of a list is made on what the earlier one
-    // left. The answer comes back through this object, which then starts the next.
-    m_work.run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
-        const bool usersChange = !next->asked.name.isEmpty();
-        const auto together = next->together;
-        const auto dropped = next->dropped;
-        // A change the user made is stored at a quit too, as long as a write waits for
-        // the lock; a note of the program's own is not worth a wait then. One the user dropped
-        // waits no longer.
-        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, dropped] {
-            return dropped->load() || (quit->load() && (!usersChange || inVain->load()))
-                || (together && together->load());
-        });
-        // Made through a store that writes nothing once the change is dropped, even with the lock
-        // in hand, and keeps what it replaced, for the undo of a drop that came too late.
-        auto prior = std::make_shared<ChangeWrites::Prior>();
-        Preferences through = preferences;
-        if (usersChange)
-            through.defaults = ChangeWrites::guarded(
-                preferences.defaults, [dropped] { return !dropped->load(); }, prior);
-        bool stored = false;
-        int error = 0;
-        try {
-            errno = 0;
-            stored = next->write(through);
-            // Why the store refused, as it said it: a setter may read the settings again after.
-            error = !stored && prior->failure != 0 ? prior->failure : errno;
-        } catch (...) {
-            stored = false;
-        }
-        const bool wasDropped = !stored && dropped->load();
-        const bool busy = !stored && (error == EWOULDBLOCK || error == ECANCELED);
-        // A drop is no sign of a kept lock: the others go on waiting for it.
-        if (!stored && usersChange && quit->load() && !wasDropped)
-            inVain->store(true);
-        if (busy && together && !wasDropped)
-            together->store(true);
-        return std::function<void()>([this, next, stored, error, prior] {
-            // It has ended: from here on it stands, or is the file's.
-            m_inFlight.reset();
-            writeEnded(*next, stored, error, *prior);
-            nextWrite();
-        });
-    });
-}
-
-void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior)
-{
-    if (write.asked.name.isEmpty()) {
-        if (write.context && write.done)
-            write.done(stored);
-        return;
-    }
-    const quint64 serial = write.serial;
-    const bool dropped = write.dropped->load();
-    if (write.retry)
-        m_retrying.remove(serial);
-    // The file that already says what the change says (another writer stored it) has it.
-    if (!stored && !dropped && ChangeWrites::holds(write.asked, m_preferences.read()))
-        stored = true;
-    if (write.context && write.done)
-        write.done(stored);
-    if (dropped) {
-        // The user dropped it while its write was out: what the file took of it goes back.
-        if (stored)
-            undo(write, prior);
-        standingUpdated();
-        return;
-    }
-    bool changed = false;
-    // An earlier change of the same setting is overtaken by this one, whether the file took it or
-    // not: the user's last word on it is what counts.
-    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
-        if (m_standing.at(i).serial < serial && m_standing.at(i).asked.sameSubject(write.asked)) {
-            m_rewrites.erase(m_standing.at(i).serial);
-            m_standing.removeAt(i);
-            changed = true;
-        }
-    }
-    const auto at =
-        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
-    const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&write](const Pending& later) {
-        return !later.retry && later.serial > write.serial && !later.asked.name.isEmpty()
-            && later.asked.sameSubject(write.asked);
-    });
-    const bool storedAtLast = stored && write.retry && at != m_standing.end();
-    const Cause cause = stored ? Cause::other : causeOf(error, m_preferences);
-    if (stored || overtaken) {
-        if (at != m_standing.end()) {
-            m_rewrites.erase(serial);
-            m_standing.erase(at);
-        }
-        // A change that has ended is kept no longer, whether or not it stood.
-        changed = true;
-    } else if (at != m_standing.end()) {
-        at->cause = cause;
-        at->error = error;
-        if (write.retry)
-            at->triedAgainAt = AppClock::now();
-        changed = true;
-    } else if (!write.retry) {
-        Standing standing{serial, write.asked, binds(write.asked), cause, error};
-        const auto place = std::find_if(m_standing.begin(), m_standing.end(),
-                                        [serial](const Standing& s) { return s.serial > serial; });
-        m_standing.insert(place, standing);
-        m_rewrites[serial] = write.write;
-        changed = true;
-    }
-    // Written again in vain, it is told so all the same.
-    if (changed || write.retry)
-        standingUpdated();
-    if (storedAtLast) {
-        Q_EMIT storedLater(write.asked);
-        if (write.asked.key == Preferences::scheduledScansKey || write.asked.key == Preferences::cadenceKey)
-            Q_EMIT scheduleStoredLater();
-    }
-    // The file took a change the user made: its lock is free now, whatever the watch has seen, and
-    // a list the user just mended (resuming clean-ups) takes what it refused before.
-    if (stored && !m_quitting && !m_standing.isEmpty())
-        retryAll();
-}
-
-void SettingsChanges::undo(const Pending& write, const ChangeWrites::Prior& prior)
-{
-    // A later change of the same setting, asked for since, writes the user's last word itself.
-    const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&write](const Pending& later) {
-        return !later.retry && later.serial > write.serial && !later.asked.name.isEmpty()
-            && later.asked.sameSubject(write.asked);
-    });
-    if (overtaken)
-        return;
-    for (const Asked& back : ChangeWrites::undoOf(write.asked, prior))
-        m_writes.push_back({QPointer<QObject>(), writeOf(back), {}, back, ++m_lastSerial});
-}
-
-void SettingsChanges::clearStorageTrend()
-{
-    ask(nullptr, {text("Clear trend"), StorageTrend::storageKey});
-}
-
-void SettingsChanges::settle(QObject* context, Road road, std::function<void(const QList<Standing>&)> then)
-{
-    const QList<Standing> binds = binding(road);
-    if (!writesPending() && binds.isEmpty()) {
-        then({});
-        return;
-    }
-    // Written again before the removal reads anything: a lock let go since is no reason to stop.
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : binds)
-        retry(change.serial, together);
-    // In line behind every change asked for: it answers once they have ended.
-    m_writes.push_back({QPointer<QObject>(context),
-                        [](const Preferences&) { return true; },
-                        [this, road, then = std::move(then)](bool) { then(binding(road)); },
-                        {},
-                        ++m_lastSerial});
-    if (!m_writing)
-        nextWrite();
-}
-
-QList<SettingsChanges::Standing> SettingsChanges::binding(Road road) const
-{
-    QList<Standing> found;
-    for (const Standing& change : m_standing) {
-        if (change.binds & road)
-            found.append(change);
-    }
-    return found;
-}
-
-QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
-{
-    std::map<quint64, Asked> bySerial;
-    for (const Standing& change : m_standing) {
-        if (change.asked.key != recordKey)
-            bySerial.emplace(change.serial, change.asked);
-    }
-    const auto add = [&bySerial](const Pending& pending) {
-        if (!pending.retry && !pending.asked.name.isEmpty() && !pending.dropped->load())
-            bySerial.emplace(pending.serial, pending.asked);
-    };
-    if (m_inFlight)
-        add(*m_inFlight);
-    for (const Pending& pending : m_writes)
-        add(pending);
-    QList<Asked> last;
-    for (const auto& [serial, asked] : bySerial) {
-        last.removeIf([&asked](const Asked& earlier) { return earlier.sameSubject(asked); });
-        last.append(asked);
-    }
-    return last;
-}
-
-void SettingsChanges::retry(quint64 serial)
-{
-    retry(serial, std::make_shared<std::atomic<bool>>(false));
-}
-
-void SettingsChanges::retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together)
-{
-    const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(),
-                                 [serial](const Standing& s) { return s.serial == serial; });
-    if (at == m_standing.cend() || m_retrying.contains(serial))
-        return;
-    if (at->asked.key == recordKey) {
-        // The record is read again, here: the user may have mended it.
-        m_standing.erase(at);
-        loadRecord();
-        return;
-    }
-    m_retrying.insert(serial);
-    Pending again{QPointer<QObject>(), m_rewrites.at(serial), {}, at->asked, serial};
-    again.retry = true;
-    again.together = together;
-    m_writes.push_back(std::move(again));
-    // Settings says that it is trying.
-    Q_EMIT standingChanged();
-    if (!m_writing)
-        nextWrite();
-}
-
-void SettingsChanges::retryAll()
-{
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.asked.key != recordKey)
-            retry(change.serial, together);
-    }
-}
-
-void SettingsChanges::drop(quint64 serial)
-{
-    const auto at =
-        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
-    if (at == m_standing.end())
-        return;
-    if (at->asked.key == recordKey) {
-        // Kept aside for whoever wants to look at it; the changes of this run are recorded anew.
-        m_standing.erase(at);
-        if (!NotSavedRecord(m_recordPath).setAside())
-            qWarning("The record of changes not saved cannot be set aside: %s", std::strerror(errno));
-        m_recordNotKept.reset();
-        m_recordKept.reset();
-        standingUpdated();
-        return;
-    }
-    m_standing.erase(at);
-    m_rewrites.erase(serial);
-    // A write of it on its way stops waiting for the lock, and writes nothing once it has it.
-    for (Pending& pending : m_writes) {
-        if (pending.serial == serial)
-            pending.dropped->store(true);
-    }
-    if (m_inFlight && m_inFlight->serial == serial)
-        m_inFlight->dropped->store(true);
-    standingUpdated();
-}
-
-void SettingsChanges::settleHeld()
-{
-    const Preferences::Snapshot settings = m_preferences.read();
-    bool settled = false;
-    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
-        if (ChangeWrites::holds(m_standing.at(i).asked, settings)) {
-            m_rewrites.erase(m_standing.at(i).serial);
-            m_standing.removeAt(i);
-            settled = true;
-        }
-    }
-    if (settled)
-        standingUpdated();
-}
-
-void SettingsChanges::standingUpdated()
-{
-    QSet<QString> protects;
-    QSet<ModuleID> switchedOff;
-    // The user's last word on each setting, standing or on its way: what it protects protects.
-    for (const Asked& asked : outstanding()) {
-        if (!asked.adds)
-            continue;
-        if (asked.key == Preferences::protectedPathsKey)
-            protects.insert(asked.entry);
-        else if (asked.key == Preferences::disabledModulesKey) {
-            if (const auto module = fromRaw<ModuleID>(asked.entry))
-                switchedOff.insert(*module);
-        }
-    }
-    {
-        const std::lock_guard<std::mutex> locker(m_inForce->m_lock);
-        m_inForce->m_protectedPaths = protects;
-        m_inForce->m_switchedOff = switchedOff;
-    }
-    keepRecord();
-    const bool busy = std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.busy(); });
-    if (busy)
-        watchLock();
-    else if (m_watchStop)
-        m_watchStop->store(true);
-    Q_EMIT standingChanged();
-}
-
-// --- The record of changes not saved -------------------------------------------------------------
-
-QString SettingsChanges::recordFile() const
-{
-    return m_recordPath;
-}
-
-void SettingsChanges::loadRecord()
-{
-    const NotSavedRecord record(m_recordPath);
-    const NotSavedRecord::Reading reading = record.read();
-    if (reading.problem) {
-        // Left as it is, and nothing goes until it can be read or the user sets it aside.
-        Standing unreadable;
-        unreadable.serial = ++m_lastSerial;
-        unreadable.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
-        unreadable.binds = binds(unreadable.asked);
-        unreadable.cause = Cause::record;
-        unreadable.reason = *reading.problem;
-        m_standing.prepend(unreadable);
-        m_recordNotKept = *reading.problem;
-        standingUpdated();
-        return;
-    }
-    m_recordNotKept.reset();
-    // What the record holds is what it should hold: no need to write it again as it stands.
-    m_recordKept = reading.changes;
-    // The settings are read only where the record holds a change: most starts find none.
-    const std::optional<Preferences::Snapshot> settings =
-        reading.changes.isEmpty() ? std::nullopt : std::optional<Preferences::Snapshot>(m_preferences.read());
-    const QList<Asked> known = outstanding();
-    bool added = false;
-    for (const Asked& asked : reading.changes) {
-        // A change of this run of the same setting, or one the file already holds, says more.
-        if (ChangeWrites::holds(asked, *settings)
-            || std::any_of(known.cbegin(), known.cend(), [&asked](const Asked& now) { return now.sameSubject(asked); }))
-            continue;
-        Standing kept;
-        kept.serial = ++m_lastSerial;
-        kept.asked = asked;
-        kept.binds = binds(asked);
-        kept.cause = Cause::kept;
-        m_standing.removeIf([&asked](const Standing& earlier) { return earlier.asked.sameSubject(asked); });
-        m_standing.append(kept);
-        m_rewrites[kept.serial] = writeOf(asked);
-        added = true;
-    }
-    standingUpdated();
-    // Tried again at once, once the program runs: a copy that only hands over to the one running
-    // (or answers a probe) writes nothing.
-    if (added)
-        QTimer::singleShot(0, this, [this] {
-            if (!m_quitting)
-                retryAll();
-        });
-}
-
-void SettingsChanges::keepRecord()
-{
-    if (m_recordPath.isEmpty())
-        return;
-    // A record that cannot be read is not written over: it may hold what the user said.
-    if (std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.cause == Cause::record; }))
-        return;
-    const QList<Asked> changes = outstanding();
-    if (m_recordWriting) {
-        m_recordNext = changes;
-        return;
-    }
-    if (m_recordKept == changes)
-        return;
-    m_recordKept = changes;
-    m_recordWriting = true;
-    m_work.run(this, nullptr, [this, path = m_recordPath, changes] {
-        errno = 0;
-        const bool kept = NotSavedRecord(path).write(changes);
-        const int error = errno;
-        return std::function<void()>([this, kept, error] { recordWritten(kept, error); });
-    });
-}
-
-void SettingsChanges::recordWritten(bool kept, int error)
-{
-    m_recordWriting = false;
-    const std::optional<QString> notKept =
-        kept ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
-    if (!kept)
-        // Written again with the next change; the quit says it was not kept.
-        m_recordKept.reset();
-    const bool told = notKept != m_recordNotKept;
-    m_recordNotKept = notKept;
-    // What changed meanwhile is written now, as it stands now.
-    if (std::exchange(m_recordNext, std::nullopt))
-        keepRecord();
-    if (told)
-        Q_EMIT standingChanged();
-    // The quit road may be waiting for it.
-    if (!m_recordWriting)
-        Q_EMIT ended();
-}
-
-// --- The watch for the lock ----------------------------------------------------------------------
-
 namespace {
 
 enum class WatchEnd { free, stopped, untried };
@@ -604,6 +82,727 @@ void watch(BackgroundThreads& threads, const QString& path, const std::shared_pt
 
 } // namespace
 
+// --- Life --------------------------------------------------------------------------------------
+
+SettingsChanges::SettingsChanges(QObject& owner, BackgroundThreads& threads, ScreenWorkOperation& work,
+                                 Preferences preferences, QString home, bool takesRecord)
+    : m_owner(owner), m_threads(threads), m_work(work), m_preferences(std::move(preferences)), m_home(std::move(home)),
+      m_waits(std::make_shared<Waits>()), m_fileReading(m_preferences.read()),
+      // Settings in memory last no longer than the program, and their location only names them.
+      m_recordPath(dynamic_cast<const FileDefaultsStore*>(m_preferences.defaults.get())
+                       ? NotSavedRecord::beside(m_preferences.defaults->location()).path()
+                       : QString())
+{
+    if (takesRecord)
+        takeRecord();
+}
+
+SettingsChanges::~SettingsChanges()
+{
+    stopAll();
+    // The model has joined its threads: a change of the record that had not reached the file yet
+    // is written now, so that the next start finds what stood, not what stood a moment before.
+    // Only by the copy that holds the record, and not over one that cannot be read.
+    if (!m_recordPath.isEmpty() && ownsRecord()
+        && std::none_of(m_standing.cbegin(), m_standing.cend(),
+                        [](const Standing& s) { return s.cause == Cause::record; })
+        && (m_recordWriting || m_recordKept != outstanding())) {
+        const NotSavedRecord record(m_recordPath);
+        if (!record.write(outstanding(), m_recordRoom.get()))
+            record.takeAway();
+    }
+    // Let go last: a copy that starts meanwhile reads the record once it is written.
+    m_recordHeld.reset();
+    {
+        const std::lock_guard<std::mutex> locker(m_waits->lock);
+        m_waits->gone = true;
+    }
+    m_waits->changed.notify_all();
+}
+
+int SettingsChanges::binds(const Asked& asked)
+{
+    if (asked.name.isEmpty())
+        return 0;
+    // Nothing the record kept can be told from a record that cannot be read: it may hold anything.
+    if (asked.key == recordKey)
+        return removals | automaticClean;
+    // What it protects or leaves out, unsaved, must not go meanwhile; what it would let go changes
+    // nothing until the file has it.
+    if ((asked.key == Preferences::protectedPathsKey || asked.key == Preferences::disabledModulesKey) && asked.adds)
+        return removals | automaticClean;
+    if (asked.key == Preferences::autoCleanKey && !asked.adds)
+        return automaticClean;
+    if (asked.key == Preferences::scheduledScansKey && !asked.adds)
+        return automaticClean | scheduledRuns;
+    return 0;
+}
+
+SettingsChanges::Write SettingsChanges::writeOf(const Asked& asked)
+{
+    return ChangeWrites::writeOf(asked);
+}
+
+SettingsChanges::Cause SettingsChanges::causeOf(int error, const Preferences::Snapshot& reading)
+{
+    // The store refuses to write over another account's file with the errno a read of it gives.
+    if (error == LockedFile::ownedByAnother && reading.state() == DefaultsStore::Reading::State::ownedByAnother)
+        return Cause::ofAnother;
+    switch (error) {
+    case EWOULDBLOCK:
+    case ECANCELED:
+        return Cause::busy;
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::noRoom;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Cause::noPermission;
+    case EISDIR:
+    case ENOTDIR:
+    case EINVAL:
+    case ELOOP:
+    case EEXIST:
+        return Cause::inTheWay;
+    case EFBIG:
+        return Cause::unsound;
+    default:
+        break;
+    }
+    // A store that refuses a change of a list it cannot read as intended says no errno of its own.
+    return reading.soundness().isSound() ? Cause::other : Cause::unsound;
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+void SettingsChanges::write(QObject* context, Write write, std::function<void(bool)> done, const Asked& asked)
+{
+    m_writes.push_back({QPointer<QObject>(context), std::move(write), std::move(done), asked, ++m_lastSerial});
+    // A change the user asks for counts from now on: what it protects protects while its write
+    // waits, and it is kept for the next start until it has ended.
+    if (!asked.name.isEmpty()) {
+        // The user's word on that setting now: an earlier change of it, stored a moment ago, has
+        // nothing left for a drop to write back.
+        std::erase_if(m_storedLately, [&asked](const auto& lately) { return lately.second.first.sameSubject(asked); });
+        standingUpdated();
+    }
+    if (!m_writing)
+        nextWrite();
+}
+
+void SettingsChanges::nextWrite()
+{
+    m_inFlight.reset();
+    for (;;) {
+        m_writing = !m_writes.empty();
+        if (!m_writing)
+            return;
+        // A standing change dropped or overtaken since it was put in line is not written again.
+        const Pending& front = m_writes.front();
+        if (front.retry && std::none_of(m_standing.cbegin(), m_standing.cend(), [&front](const Standing& s) {
+                return s.serial == front.serial;
+            })) {
+            m_retrying.remove(front.serial);
+            m_writes.pop_front();
+            continue;
+        }
+        break;
+    }
+    auto next = std::make_shared<Pending>(std::move(m_writes.front()));
+    m_writes.pop_front();
+    m_inFlight = next;
+    // One at a time, in the order asked: a later change of a list is made on what the earlier one
+    // left. The answer comes back through this object, which then starts the next.
+    m_work.run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
+        // A place in line only: it answers once what was asked before it has ended.
+        if (!next->write)
+            return std::function<void()>([this, next] {
+                m_inFlight.reset();
+                writeEnded(*next, true, 0, {}, std::nullopt);
+                nextWrite();
+            });
+        const bool usersChange = !next->asked.name.isEmpty();
+        const auto together = next->together;
+        const auto dropped = next->dropped;
+        // A change the user made is stored at a quit too, as long as a write waits for
+        // the lock; a note of the program's own is not worth a wait then. One the user dropped
+        // waits no longer.
+        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, dropped] {
+            return dropped->load() || (quit->load() && (!usersChange || inVain->load()))
+                || (together && together->load());
+        });
+        // Made through a store that writes nothing once the change is dropped, even with the lock
+        // in hand, and keeps what it replaced, for the undo of a drop that came too late; all of
+        // it in one write under one holding of the lock, so that it lands whole or not at all.
+        auto prior = std::make_shared<ChangeWrites::Prior>();
+        std::shared_ptr<DefaultsStore> store = preferences.defaults;
+        if (usersChange)
+            store = ChangeWrites::guarded(
+                store, [dropped] { return !dropped->load(); }, prior);
+        bool stored = false;
+        int error = 0;
+        std::optional<DefaultsStore::Reading> after;
+        try {
+            errno = 0;
+            stored = store->transact([&next, &preferences](
+                                         DefaultsStore& within) { return next->write(preferences.within(within)); },
+                                     &after);
+            // Why the store refused, as it said it: a setter may read the settings again after.
+            error = !stored && prior->failure != 0 ? prior->failure : errno;
+        } catch (...) {
+            stored = false;
+        }
+        // The file as the write left it, read here where a wait harms nobody: the window reads
+        // the change back from this, not from the file.
+        if (!after)
+            after = preferences.defaults->read();
+        const Preferences::Snapshot reading = preferences.snapshotOf(*after);
+        // The engine's texts follow the language the file holds, whatever the write did meanwhile.
+        if (next->asked.key == Preferences::languageKey)
+            CoreStrings::setOverrideLanguage(reading.preferredLanguage());
+        const bool wasDropped = !stored && dropped->load();
+        const bool busy = !stored && (error == EWOULDBLOCK || error == ECANCELED);
+        // A drop is no sign of a kept lock: the others go on waiting for it.
+        if (!stored && usersChange && quit->load() && !wasDropped)
+            inVain->store(true);
+        if (busy && together && !wasDropped)
+            together->store(true);
+        return std::function<void()>([this, next, stored, error, prior, reading] {
+            // It has ended: from here on it stands, or is the file's.
+            m_inFlight.reset();
+            writeEnded(*next, stored, error, *prior, reading);
+            nextWrite();
+        });
+    });
+}
+
+void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
+                                 const std::optional<Preferences::Snapshot>& reading)
+{
+    if (reading)
+        m_fileReading = *reading;
+    if (write.asked.name.isEmpty()) {
+        if (write.context && write.done)
+            write.done(stored);
+        return;
+    }
+    const quint64 serial = write.serial;
+    const bool dropped = write.dropped->load();
+    if (write.retry)
+        m_retrying.remove(serial);
+    // The file that already says what the change says (another writer stored it) has it.
+    if (!stored && !dropped && ChangeWrites::holds(write.asked, m_fileReading))
+        stored = true;
+    if (write.context && write.done)
+        write.done(stored);
+    if (dropped) {
+        // The user dropped it while its write was out: what the file took of it goes back.
+        if (stored)
+            undo(write.asked, serial, prior);
+        standingUpdated();
+        return;
+    }
+    bool changed = false;
+    // An earlier change of the same setting is overtaken by this one, whether the file took it or
+    // not: the user's last word on it is what counts.
+    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
+        if (m_standing.at(i).serial < serial && m_standing.at(i).asked.sameSubject(write.asked)) {
+            m_rewrites.erase(m_standing.at(i).serial);
+            m_standing.removeAt(i);
+            changed = true;
+        }
+    }
+    const auto at =
+        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
+    const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&write](const Pending& later) {
+        return !later.retry && later.serial > write.serial && !later.asked.name.isEmpty()
+            && later.asked.sameSubject(write.asked);
+    });
+    const bool storedAtLast = stored && write.retry && at != m_standing.end();
+    const Cause cause = stored ? Cause::other : causeOf(error, m_fileReading);
+    if (stored || overtaken) {
+        if (at != m_standing.end()) {
+            m_rewrites.erase(serial);
+            m_standing.erase(at);
+        }
+        // A change that has ended is kept no longer, whether or not it stood.
+        changed = true;
+    } else if (at != m_standing.end()) {
+        at->cause = cause;
+        at->error = error;
+        if (write.retry)
+            at->triedAgainAt = AppClock::now();
+        changed = true;
+    } else if (!write.retry) {
+        Standing standing{serial, write.asked, binds(write.asked), cause, error};
+        const auto place = std::find_if(m_standing.begin(), m_standing.end(),
+                                        [serial](const Standing& s) { return s.serial > serial; });
+        m_standing.insert(place, standing);
+        m_rewrites[serial] = write.write;
+        changed = true;
+    }
+    // Written again in vain, it is told so all the same.
+    if (changed || write.retry)
+        standingUpdated();
+    if (storedAtLast) {
+        // Its row may still be under the user's pointer: a drop pressed there writes back what
+        // the file held.
+        std::erase_if(m_storedLately,
+                      [&write](const auto& lately) { return lately.second.first.sameSubject(write.asked); });
+        m_storedLately[serial] = {write.asked, std::make_shared<const ChangeWrites::Prior>(prior)};
+        Q_EMIT storedLater(write.asked);
+        if (write.asked.key == Preferences::scheduledScansKey || write.asked.key == Preferences::cadenceKey)
+            Q_EMIT scheduleStoredLater();
+    }
+    // The file took a change the user made: its lock is free now, whatever the watch has seen, and
+    // a list the user just mended (resuming clean-ups) takes what it refused before.
+    if (stored && !m_quitting && !m_standing.isEmpty())
+        retryAll();
+}
+
+void SettingsChanges::undo(const Asked& asked, quint64 serial, const ChangeWrites::Prior& prior)
+{
+    // A later change of the same setting, asked for since, writes the user's last word itself.
+    const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&](const Pending& later) {
+        return !later.retry && later.serial > serial && !later.asked.name.isEmpty() && later.asked.sameSubject(asked);
+    });
+    if (overtaken)
+        return;
+    for (const Asked& back : ChangeWrites::undoOf(asked, prior))
+        m_writes.push_back({QPointer<QObject>(), writeOf(back), {}, back, ++m_lastSerial});
+}
+
+void SettingsChanges::clearStorageTrend()
+{
+    ask(nullptr, {text("Clear trend"), StorageTrend::storageKey});
+}
+
+void SettingsChanges::settle(QObject* context, Road road, std::function<void(const QList<Standing>&)> then)
+{
+    const QList<Standing> binds = binding(road);
+    if (!writesPending() && binds.isEmpty()) {
+        then({});
+        return;
+    }
+    // Written again before the removal reads anything: a lock let go since is no reason to stop.
+    const auto together = std::make_shared<std::atomic<bool>>(false);
+    for (const Standing& change : binds)
+        retry(change.serial, together);
+    // In line behind every change asked for: it answers once they have ended.
+    m_writes.push_back({QPointer<QObject>(context),
+                        {},
+                        [this, road, then = std::move(then)](bool) { then(binding(road)); },
+                        {},
+                        ++m_lastSerial});
+    if (!m_writing)
+        nextWrite();
+}
+
+QList<SettingsChanges::Standing> SettingsChanges::binding(Road road) const
+{
+    QList<Standing> found;
+    for (const Standing& change : m_standing) {
+        if (change.binds & road)
+            found.append(change);
+    }
+    return found;
+}
+
+bool SettingsChanges::holdsBack(Road road) const
+{
+    if (!binding(road).isEmpty())
+        return true;
+    const QList<Asked> last = outstanding();
+    return std::any_of(last.cbegin(), last.cend(), [road](const Asked& asked) { return binds(asked) & road; });
+}
+
+namespace {
+
+// What makes two changes of the same setting, or of the same entry of a list, one subject.
+QString subjectOf(const SettingsChanges::Asked& asked)
+{
+    return asked.key + QChar(0) + asked.entry;
+}
+
+// `changes` in order, each subject's last in place of its earlier ones: linear in the changes.
+QList<SettingsChanges::Asked> lastWords(const QList<SettingsChanges::Asked>& changes)
+{
+    QHash<QString, qsizetype> latest;
+    latest.reserve(changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        latest.insert(subjectOf(changes.at(i)), i);
+    QList<SettingsChanges::Asked> last;
+    last.reserve(latest.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (latest.value(subjectOf(changes.at(i))) == i)
+            last.append(changes.at(i));
+    }
+    return last;
+}
+
+} // namespace
+
+QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
+{
+    std::map<quint64, Asked> bySerial;
+    for (const Standing& change : m_standing) {
+        if (change.asked.key != recordKey)
+            bySerial.emplace(change.serial, change.asked);
+    }
+    const auto add = [&bySerial](const Pending& pending) {
+        if (!pending.retry && !pending.asked.name.isEmpty() && !pending.dropped->load())
+            bySerial.emplace(pending.serial, pending.asked);
+    };
+    if (m_inFlight)
+        add(*m_inFlight);
+    for (const Pending& pending : m_writes)
+        add(pending);
+    QList<Asked> ordered;
+    ordered.reserve(qsizetype(bySerial.size()));
+    for (const auto& [serial, asked] : bySerial)
+        ordered.append(asked);
+    return lastWords(ordered);
+}
+
+void SettingsChanges::retry(quint64 serial)
+{
+    retry(serial, std::make_shared<std::atomic<bool>>(false));
+}
+
+void SettingsChanges::retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together)
+{
+    if (m_retrying.contains(serial))
+        return;
+    const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(),
+                                 [serial](const Standing& s) { return s.serial == serial; });
+    if (at == m_standing.cend())
+        return;
+    if (at->asked.key == recordKey) {
+        // The record is read again, here: the user may have mended it, or the copy that kept it
+        // has let it go.
+        m_standing.erase(at);
+        if (ownsRecord())
+            loadRecord();
+        else
+            claimRecord();
+        return;
+    }
+    m_retrying.insert(serial);
+    Pending again{QPointer<QObject>(), m_rewrites.at(serial), {}, at->asked, serial};
+    again.retry = true;
+    again.together = together;
+    m_writes.push_back(std::move(again));
+    // Settings says that it is trying.
+    Q_EMIT standingChanged();
+    if (!m_writing)
+        nextWrite();
+}
+
+void SettingsChanges::retryAll()
+{
+    const auto together = std::make_shared<std::atomic<bool>>(false);
+    // Those on their way already are passed over at once: a stored change that tries the rest
+    // again must not cost the square of what stands.
+    for (const Standing& change : QList<Standing>(m_standing)) {
+        if (change.asked.key != recordKey && !m_retrying.contains(change.serial))
+            retry(change.serial, together);
+    }
+}
+
+bool SettingsChanges::drop(quint64 serial)
+{
+    const auto at =
+        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
+    if (at == m_standing.end()) {
+        // The file took it a moment ago, its row still in front of the user: what it replaced is
+        // written back, as for a drop the file took as it came.
+        const auto lately = m_storedLately.find(serial);
+        if (lately == m_storedLately.end())
+            return false;
+        const auto [asked, prior] = lately->second;
+        m_storedLately.erase(lately);
+        // What the file held before it cannot be told: nothing is guessed.
+        if (!prior->values.contains(asked.key))
+            return false;
+        undo(asked, serial, *prior);
+        standingUpdated();
+        if (!m_writing)
+            nextWrite();
+        return true;
+    }
+    if (at->asked.key == recordKey) {
+        m_standing.erase(at);
+        if (!ownsRecord()) {
+            // Another copy still writes it: it is set aside, unread, once this one has it.
+            m_recordDropWhenTaken = true;
+            standingUpdated();
+            return true;
+        }
+        // Kept aside for whoever wants to look at it; the changes of this run are recorded anew.
+        if (!NotSavedRecord(m_recordPath).setAside())
+            qWarning("The record of changes not saved cannot be set aside: %s", std::strerror(errno));
+        m_recordNotKept.reset();
+        m_recordKept.reset();
+        standingUpdated();
+        return true;
+    }
+    m_standing.erase(at);
+    m_rewrites.erase(serial);
+    // A write of it on its way stops waiting for the lock, and writes nothing once it has it.
+    for (Pending& pending : m_writes) {
+        if (pending.serial == serial)
+            pending.dropped->store(true);
+    }
+    if (m_inFlight && m_inFlight->serial == serial)
+        m_inFlight->dropped->store(true);
+    standingUpdated();
+    return true;
+}
+
+void SettingsChanges::settleHeld()
+{
+    const Preferences::Snapshot settings = m_preferences.read();
+    m_fileReading = settings;
+    bool settled = false;
+    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
+        if (ChangeWrites::holds(m_standing.at(i).asked, settings)) {
+            m_rewrites.erase(m_standing.at(i).serial);
+            m_standing.removeAt(i);
+            settled = true;
+        }
+    }
+    if (settled)
+        standingUpdated();
+}
+
+void SettingsChanges::standingUpdated()
+{
+    QSet<QString> protects;
+    QSet<ModuleID> switchedOff;
+    const QList<Asked> last = outstanding();
+    // The user's last word on each setting, standing or on its way: what it protects protects.
+    for (const Asked& asked : last) {
+        if (!asked.adds)
+            continue;
+        if (asked.key == Preferences::protectedPathsKey)
+            protects.insert(asked.entry);
+        else if (asked.key == Preferences::disabledModulesKey) {
+            if (const auto module = fromRaw<ModuleID>(asked.entry))
+                switchedOff.insert(*module);
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> locker(m_inForce->m_lock);
+        m_inForce->m_protectedPaths = protects;
+        m_inForce->m_switchedOff = switchedOff;
+    }
+    keepRecord(last);
+    const bool busy = std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.busy(); });
+    if (busy)
+        watchLock();
+    else if (m_watchStop)
+        m_watchStop->store(true);
+    Q_EMIT standingChanged();
+}
+
+// --- The record of changes not saved -------------------------------------------------------------
+
+QString SettingsChanges::recordFile() const
+{
+    return m_recordPath;
+}
+
+void SettingsChanges::takeRecord()
+{
+    if (m_recordPath.isEmpty() || m_recordTaken)
+        return;
+    m_recordTaken = true;
+    claimRecord();
+}
+
+void SettingsChanges::claimRecord()
+{
+    if (ownsRecord())
+        return;
+    const LockedFile record(m_recordPath);
+    std::optional<LockedFile::Lock> lock;
+    lock.emplace(record.lock(std::chrono::milliseconds(0)));
+    // Its folder is made as the settings' own would be: nobody else's record can be there then.
+    if (!lock->ok() && lock->error() == ENOENT && record.makeFolder(0700))
+        lock.emplace(record.lock(std::chrono::milliseconds(0)));
+    if (lock->isBusy()) {
+        standRecordInUse();
+        return;
+    }
+    if (lock->ok())
+        m_recordHeld.emplace(std::move(*lock));
+    else
+        // No lock can be had there at all (a read-only volume): nobody can write the record, so it
+        // is read as it stands.
+        m_recordUnlockable = true;
+    m_recordNotKept.reset();
+    if (std::exchange(m_recordDropWhenTaken, false)) {
+        if (!NotSavedRecord(m_recordPath).setAside())
+            qWarning("The record of changes not saved cannot be set aside: %s", std::strerror(errno));
+        m_recordKept.reset();
+        standingUpdated();
+        return;
+    }
+    loadRecord();
+}
+
+void SettingsChanges::standRecordInUse()
+{
+    // What that copy keeps in it is not known yet: it binds as a record that cannot be read does.
+    Standing inUse;
+    inUse.serial = ++m_lastSerial;
+    inUse.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
+    inUse.binds = binds(inUse.asked);
+    inUse.cause = Cause::record;
+    inUse.reason = recordInUseReason();
+    if (!m_recordDropWhenTaken)
+        m_standing.prepend(inUse);
+    m_recordNotKept = inUse.reason;
+    standingUpdated();
+    if (m_recordWatching || m_quitting)
+        return;
+    m_recordWatching = true;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_recordWatchStop = stop;
+    watch(m_threads, m_recordPath, stop, [this](WatchEnd end) {
+        m_recordWatching = false;
+        Q_EMIT ended();
+        if (!m_quitting && end == WatchEnd::free)
+            recordLockCameFree();
+    });
+}
+
+void SettingsChanges::recordLockCameFree()
+{
+    const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(), [this](const Standing& s) {
+        return s.cause == Cause::record && s.reason == recordInUseReason();
+    });
+    if (at != m_standing.cend())
+        m_standing.erase(at);
+    claimRecord();
+}
+
+QString SettingsChanges::recordInUseReason()
+{
+    return text("another copy of Plenwick still holds it");
+}
+
+void SettingsChanges::loadRecord()
+{
+    const NotSavedRecord record(m_recordPath);
+    const NotSavedRecord::Reading reading = record.read();
+    if (reading.problem) {
+        // Left as it is, and nothing goes until it can be read or the user sets it aside.
+        Standing unreadable;
+        unreadable.serial = ++m_lastSerial;
+        unreadable.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
+        unreadable.binds = binds(unreadable.asked);
+        unreadable.cause = Cause::record;
+        unreadable.reason = *reading.problem;
+        m_standing.prepend(unreadable);
+        m_recordNotKept = *reading.problem;
+        standingUpdated();
+        return;
+    }
+    m_recordNotKept.reset();
+    // What the record holds is what it should hold: no need to write it again as it stands.
+    m_recordKept = reading.changes;
+    // The settings are read only where the record holds a change: most starts find none.
+    if (!reading.changes.isEmpty())
+        m_fileReading = m_preferences.read();
+    QSet<QString> known;
+    for (const Asked& now : outstanding())
+        known.insert(subjectOf(now));
+    QHash<QString, quint64> standingBySubject;
+    for (const Standing& change : std::as_const(m_standing))
+        standingBySubject.insert(subjectOf(change.asked), change.serial);
+    bool added = false;
+    for (const Asked& asked : lastWords(reading.changes)) {
+        const QString subject = subjectOf(asked);
+        // A change of this run of the same setting, or one the file already holds, says more.
+        if (known.contains(subject) || ChangeWrites::holds(asked, m_fileReading))
+            continue;
+        Standing kept;
+        kept.serial = ++m_lastSerial;
+        kept.asked = asked;
+        kept.binds = binds(asked);
+        kept.cause = Cause::kept;
+        if (const auto earlier = standingBySubject.find(subject); earlier != standingBySubject.end()) {
+            const quint64 replaced = earlier.value();
+            m_standing.removeIf([replaced](const Standing& s) { return s.serial == replaced; });
+            m_rewrites.erase(replaced);
+        }
+        m_standing.append(kept);
+        standingBySubject.insert(subject, kept.serial);
+        m_rewrites[kept.serial] = writeOf(asked);
+        added = true;
+    }
+    standingUpdated();
+    // Tried again at once, once the program runs.
+    if (added)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_quitting)
+                retryAll();
+        });
+}
+
+void SettingsChanges::keepRecord(const QList<Asked>& changes)
+{
+    // Only the copy that holds the record writes it, and never over one that cannot be read: it
+    // may hold what the user said.
+    if (m_recordPath.isEmpty() || !ownsRecord())
+        return;
+    if (std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.cause == Cause::record; }))
+        return;
+    if (m_recordWriting) {
+        m_recordNext = changes;
+        return;
+    }
+    if (m_recordKept == changes)
+        return;
+    m_recordKept = changes;
+    m_recordWriting = true;
+    m_work.run(this, nullptr, [this, path = m_recordPath, changes, room = m_recordRoom] {
+        const NotSavedRecord record(path);
+        errno = 0;
+        const bool kept = record.write(changes, room.get());
+        const int error = errno;
+        // What could not be rewritten does not outlive the write: the next start must not find an
+        // earlier word of the user's.
+        const RecordLeft left = kept ? RecordLeft::nothing : record.takeAway();
+        return std::function<void()>([this, kept, error, left] { recordWritten(kept, error, left); });
+    });
+}
+
+void SettingsChanges::recordWritten(bool kept, int error, RecordLeft left)
+{
+    m_recordWriting = false;
+    const std::optional<QString> notKept =
+        kept ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+    // Written again with the next change, and at the end; taken away, it holds nothing now.
+    if (!kept)
+        m_recordKept = left == RecordLeft::nothing ? std::optional<QList<Asked>>(QList<Asked>()) : std::nullopt;
+    const bool told = notKept != m_recordNotKept || left != m_recordLeft;
+    m_recordNotKept = notKept;
+    m_recordLeft = kept ? RecordLeft::nothing : left;
+    // What changed meanwhile is written now, as it stands now.
+    if (const std::optional<QList<Asked>> next = std::exchange(m_recordNext, std::nullopt))
+        keepRecord(*next);
+    if (told)
+        Q_EMIT standingChanged();
+    // The quit road may be waiting for it.
+    if (!m_recordWriting)
+        Q_EMIT ended();
+}
+
+// --- The watch for the lock ----------------------------------------------------------------------
+
 void SettingsChanges::watchLock()
 {
     const QString path = m_preferences.defaults->location();
@@ -622,6 +821,24 @@ void SettingsChanges::watchLock()
         else if (end == WatchEnd::stopped)
             standingUpdated();
     });
+}
+
+void SettingsChanges::automaticCleanEnded(const Scheduler::Outcome& outcome, AppState& state, const Notifier& notifier)
+{
+    if (outcome.heldBack) {
+        Scheduler::HeldBack heldBack = *outcome.heldBack;
+        if (heldBack.cause == Scheduler::HeldBack::Cause::busy) {
+            // It runs once the file is free; the settings kept locked name what is not saved to them.
+            if (heldBack.detail == m_preferences.defaults->location())
+                heldBack.sentence = busyHeldBackSentence();
+            waitForScheduledClean(heldBack.detail);
+        }
+        state.setAutomaticCleanHeldBack(heldBack);
+        notifier.automaticCleanHeldBack(heldBack);
+    } else if (outcome.receipt || m_preferences.autoCleanEnabled()) {
+        state.setAutomaticCleanHeldBack(std::nullopt);
+        notifier.automaticCleanRuns();
+    }
 }
 
 void SettingsChanges::waitForScheduledClean(const QString& path)
@@ -652,6 +869,8 @@ void SettingsChanges::stopAll()
 {
     if (m_watchStop)
         m_watchStop->store(true);
+    if (m_recordWatchStop)
+        m_recordWatchStop->store(true);
     if (m_cleanWatchStop)
         m_cleanWatchStop->store(true);
 }
@@ -788,24 +1007,74 @@ std::optional<SettingsChanges::Standing> refusedOtherwise(const QList<SettingsCh
 
 } // namespace
 
+namespace {
+
+// `names` parted into the record of changes not saved that cannot be read (or another copy still
+// holds), and the changes themselves.
+struct Parted {
+    std::optional<SettingsChanges::Standing> record;
+    QStringList changes;
+};
+
+Parted parted(const QList<SettingsChanges::Standing>& standing, const QStringList& names)
+{
+    Parted found;
+    for (const QString& name : names) {
+        const auto at = std::find_if(standing.cbegin(), standing.cend(), [&name](const SettingsChanges::Standing& s) {
+            return s.asked.name == name && s.cause == SettingsChanges::Cause::record;
+        });
+        if (at != standing.cend())
+            found.record = *at;
+        else
+            found.changes.append(name);
+    }
+    return found;
+}
+
+} // namespace
+
+QString SettingsChanges::recordStopSentence(const Standing& record) const
+{
+    const QString where = HomePath::display(m_recordPath, m_home);
+    if (record.reason == recordInUseReason())
+        return text("Another copy of Plenwick still holds %@, where it keeps the changes to your settings that were "
+                    "not saved: nothing is removed until Plenwick can read it, or you drop them in Settings.",
+                    {where});
+    return text("Plenwick cannot read %@, where it keeps the changes to your settings that were not saved (%@): "
+                "nothing is removed until you correct it or drop it in Settings.",
+                {where, record.reason});
+}
+
 QString SettingsChanges::stopSentence(const QStringList& names) const
 {
-    const std::optional<Standing> refused = refusedOtherwise(named(m_standing, names));
+    const Parted part = parted(m_standing, names);
+    QStringList sentences;
+    if (part.record)
+        sentences.append(recordStopSentence(*part.record));
+    const QStringList& changes = part.changes;
+    if (changes.isEmpty())
+        return sentences.join(u' ');
+    const std::optional<Standing> refused = refusedOtherwise(named(m_standing, changes));
     if (!refused) {
-        if (names.size() == 1)
-            return text("Not saved to %@: %@. Nothing is removed until the change is saved or you drop it in Settings; "
-                        "Plenwick tries to save it again before each removal and as soon as the file is free.",
-                        {file(), joined(names)});
-        return text("Not saved to %@: %@. Nothing is removed until the changes are saved or you drop them in Settings; "
-                    "Plenwick tries to save them again before each removal and as soon as the file is free.",
-                    {file(), joined(names)});
+        sentences.append(
+            changes.size() == 1
+                ? text("Not saved to %@: %@. Nothing is removed until the change is saved or you drop it in Settings; "
+                       "Plenwick tries to save it again before each removal and as soon as the file is free.",
+                       {file(), joined(changes)})
+                : text("Not saved to %@: %@. Nothing is removed until the changes are saved or you drop them in "
+                       "Settings; Plenwick tries to save them again before each removal and as soon as the file is "
+                       "free.",
+                       {file(), joined(changes)}));
+        return sentences.join(u' ');
     }
-    const QString holds = names.size() == 1
-        ? text("Not saved to %@: %@. Nothing is removed until the change is saved or you drop it in Settings.",
-               {file(), joined(names)})
-        : text("Not saved to %@: %@. Nothing is removed until the changes are saved or you drop them in Settings.",
-               {file(), joined(names)});
-    return holds + u' ' + causeSentence(*refused);
+    sentences.append(
+        changes.size() == 1
+            ? text("Not saved to %@: %@. Nothing is removed until the change is saved or you drop it in Settings.",
+                   {file(), joined(changes)})
+            : text("Not saved to %@: %@. Nothing is removed until the changes are saved or you drop them in Settings.",
+                   {file(), joined(changes)}));
+    sentences.append(causeSentence(*refused));
+    return sentences.join(u' ');
 }
 
 QString SettingsChanges::heldBackSentence(const QStringList& names) const
@@ -815,32 +1084,69 @@ QString SettingsChanges::heldBackSentence(const QStringList& names) const
 
 QString SettingsChanges::quitSentence(const QStringList& names) const
 {
-    const QList<Standing> changes = named(m_standing, names);
-    QString sentence = text("Not saved to %@: %@.", {file(), joined(names)});
+    const Parted part = parted(m_standing, names);
+    const QString record = HomePath::display(m_recordPath, m_home);
+    QStringList sentences;
+    if (part.record) {
+        // It stays as it is; what the next start makes of it is what it makes of it now.
+        if (part.record->reason == recordInUseReason())
+            sentences.append(text("Another copy of Plenwick still holds %@: the next start reads it.", {record}));
+        else
+            sentences.append(text("Plenwick cannot read %@ (%@): it stays as it is, and at the next start too nothing "
+                                  "is removed until you correct it or drop it in Settings.",
+                                  {record, part.record->reason}));
+    }
+    const QStringList& names_ = part.changes;
+    if (names_.isEmpty())
+        return sentences.join(u' ');
+    const QList<Standing> changes = named(m_standing, names_);
+    sentences.append(text("Not saved to %@: %@.", {file(), joined(names_)}));
     if (const std::optional<Standing> refused = refusedOtherwise(changes))
-        sentence += u' ' + causeSentence(*refused);
+        sentences.append(causeSentence(*refused));
     else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy(); }))
-        sentence += u' ' + causeSentence(Standing{0, {}, 0, Cause::busy});
-    const bool one = names.size() == 1;
+        sentences.append(causeSentence(Standing{0, {}, 0, Cause::busy}));
+    const bool one = names_.size() == 1;
     // Settings in memory keep nothing for the next start, nor do they say they would.
     if (m_recordPath.isEmpty())
-        return sentence;
-    if (m_recordNotKept) {
-        const QString record = HomePath::display(m_recordPath, m_home);
-        const QString why = *m_recordNotKept;
-        sentence += u' '
-            + (one ? text("Plenwick could not keep it for its next start either (%@: %@): make the change again in "
-                          "Settings then.",
-                          {record, why})
-                   : text("Plenwick could not keep them for its next start either (%@: %@): make the changes again "
-                          "in Settings then.",
-                          {record, why}));
-    } else {
-        sentence += u' '
-            + (one ? text("Plenwick keeps the change and tries to save it again at its next start.")
-                   : text("Plenwick keeps the changes and tries to save them again at its next start."));
+        return sentences.join(u' ');
+    if (!m_recordNotKept) {
+        sentences.append(one ? text("Plenwick keeps the change and tries to save it again at its next start.")
+                             : text("Plenwick keeps the changes and tries to save them again at its next start."));
+        return sentences.join(u' ');
     }
-    return sentence;
+    const QString why = *m_recordNotKept;
+    // What the next start finds in the record's place, as the failed rewrite left it.
+    switch (part.record ? RecordLeft::nothing : m_recordLeft) {
+    case RecordLeft::nothing:
+        sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@): make the change "
+                                    "again in Settings then.",
+                                    {record, why})
+                             : text("Plenwick could not keep them for its next start either (%@: %@): make the "
+                                    "changes again in Settings then.",
+                                    {record, why}));
+        break;
+    case RecordLeft::unreadable:
+        sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@), and what is left "
+                                    "there stops every removal then until you drop it in Settings: make the change "
+                                    "again after that.",
+                                    {record, why})
+                             : text("Plenwick could not keep them for its next start either (%@: %@), and what is "
+                                    "left there stops every removal then until you drop it in Settings: make the "
+                                    "changes again after that.",
+                                    {record, why}));
+        break;
+    case RecordLeft::earlier:
+        sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@), nor take away the "
+                                    "changes it kept there before, which the next start tries to save again: drop "
+                                    "them in Settings then, and make this change again.",
+                                    {record, why})
+                             : text("Plenwick could not keep them for its next start either (%@: %@), nor take away "
+                                    "the changes it kept there before, which the next start tries to save again: "
+                                    "drop them in Settings then, and make these changes again.",
+                                    {record, why}));
+        break;
+    }
+    return sentences.join(u' ');
 }
 
 QString SettingsChanges::causeSentence(const Standing& change) const
@@ -902,10 +1208,30 @@ QString SettingsChanges::cardSentence(const Standing& change) const
     else
         holds = text("Until it is saved, the setting the file holds stays in force.");
     QString sentence = why + u' ' + holds;
-    if (m_recordNotKept && change.cause != Cause::record)
-        sentence += u' '
-            + text("It is not kept for the next start either: %@ cannot be written (%@).",
-                   {HomePath::display(m_recordPath, m_home), *m_recordNotKept});
+    if (m_recordNotKept && change.cause != Cause::record) {
+        const QString record = HomePath::display(m_recordPath, m_home);
+        const bool recordStands = std::any_of(m_standing.cbegin(), m_standing.cend(),
+                                              [](const Standing& s) { return s.cause == Cause::record; });
+        switch (recordStands ? RecordLeft::nothing : m_recordLeft) {
+        case RecordLeft::nothing:
+            sentence += u' '
+                + text("It is not kept for the next start either: %@ cannot be written (%@).",
+                       {record, *m_recordNotKept});
+            break;
+        case RecordLeft::unreadable:
+            sentence += u' '
+                + text("It is not kept for the next start either: %@ cannot be written (%@), and what is left there "
+                       "stops every removal then until you drop it.",
+                       {record, *m_recordNotKept});
+            break;
+        case RecordLeft::earlier:
+            sentence += u' '
+                + text("It is not kept for the next start either: %@ cannot be written (%@), and the next start finds "
+                       "the changes kept there before.",
+                       {record, *m_recordNotKept});
+            break;
+        }
+    }
     return sentence;
 }
 

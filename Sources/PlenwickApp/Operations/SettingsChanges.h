@@ -24,13 +24,24 @@
 // A dropped change never lands: a write of it on its way stops waiting for the lock, and one that
 // has the lock writes nothing; one the file took before the drop could stop it is undone by a
 // change that writes back what the file held (named "Drop change: …"), which stands like any other
-// until stored. The changes asked for and standing are kept in a record beside the settings
-// (NotSavedRecord), written as they change: a quit, a kill or a crash loses none, and the next
-// start makes them stand again, tried again at once; one the file already holds is settled. A
-// record that cannot be read stands as one change of its own that binds every removal, until it
-// can be read (Try again) or is set aside (Drop change). A quit tries every standing change once
-// more, as long as a write waits for the lock (until one such wait has passed in vain; the rest
-// try it once), and the program's own notes try the lock once.
+// until stored; so is one the user drops a moment after the file took it. Each change is made in
+// one write under one holding of the lock, whatever it sets: it lands whole or not at all.
+//
+// The changes asked for and standing are kept in a record beside the settings (NotSavedRecord),
+// written as they change: a quit, a kill or a crash loses none, and the next start makes them
+// stand again, tried again at once; one the file already holds is settled. Only the copy of the
+// program that goes on running reads and writes the record (takeRecord(), once it holds the
+// single-instance lock), and only while it holds the record's own lock, which a copy that is
+// still ending keeps until its last write: a copy that hands over, or answers a probe, leaves the
+// record byte for byte. The record never says other than what the user last said: a rewrite that
+// fails takes the record away (which needs no room), or empties it where it cannot be taken away
+// (an empty record stops every removal at the next start until the user drops it), and room for
+// the next rewrite is kept aside after each one, so that a volume that fills meanwhile still
+// takes what the user says next. A record that cannot be read stands as one change of its own
+// that binds every removal, until it can be read (Try again) or is set aside (Drop change). A
+// quit tries every standing change once more, as long as a write waits for the lock (until one
+// such wait has passed in vain; the rest try it once), and the program's own notes try the lock
+// once.
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads. The writes and
 // the watch for the lock run on the model's workers; the scheduled runs' wait for an answer
@@ -38,6 +49,7 @@
 
 #include "Model/ModuleID.h"
 #include "Operations/BackgroundThreads.h"
+#include "Platform/LockedFile.h"
 #include "Scheduling/Scheduler.h"
 #include "Settings/Preferences.h"
 
@@ -56,6 +68,8 @@
 
 namespace plenwick {
 
+class AppState;
+class Notifier;
 class ScreenWorkOperation;
 namespace ChangeWrites {
 struct Prior;
@@ -160,21 +174,29 @@ public:
         QSet<ModuleID> m_switchedOff;
     };
 
-    // `owner` (the model) is what `threads`' link delivers to; `work` runs the writes. The changes
-    // a record beside the settings kept from the last run stand again at once (on this thread,
-    // before anything can be removed) and are written again.
+    // `owner` (the model) is what `threads`' link delivers to; `work` runs the writes. With
+    // `takesRecord`, the record beside the settings is taken at once (takeRecord()); else not
+    // before takeRecord() is called, and never when it is not.
     SettingsChanges(QObject& owner, BackgroundThreads& threads, ScreenWorkOperation& work, Preferences preferences,
-                    QString home);
-    // Stops the watch for the lock, and tells a scheduled run that waits that nobody answers.
+                    QString home, bool takesRecord = true);
+    // Stops the watch for the lock, writes the record as the changes stand, lets its lock go, and
+    // tells a scheduled run that waits that nobody answers.
     ~SettingsChanges() override;
+
+    // This copy of the program goes on running: it takes the record of changes not saved (its
+    // lock, at once or, while a copy that is ending keeps it, once that copy has let it go), and
+    // the changes it kept from the last run stand again at once (on this thread, before anything
+    // can be removed) and are written again. Meanwhile the record stands as a change that binds
+    // every removal.
+    void takeRecord();
 
     // The roads `asked` binds while it stands (Road).
     static int binds(const Asked& asked);
     // How `asked` is written (ChangeWrites::writeOf).
     static Write writeOf(const Asked& asked);
-    // Why a write that answered false with `error` (its errno) was not taken, with `preferences`
-    // read to tell a file that cannot be read as intended.
-    static Cause causeOf(int error, const Preferences& preferences);
+    // Why a write that answered false with `error` (its errno) was not taken, with `reading` of
+    // the file as it left it to tell a file that cannot be read as intended.
+    static Cause causeOf(int error, const Preferences::Snapshot& reading);
 
     // Makes `write` on a thread of the model's, after every change asked for before it, and hands
     // whether the file took it to `done` (may be empty) on this thread, unless `context` (may be
@@ -201,6 +223,13 @@ public:
     bool writesPending() const { return m_writing || !m_writes.empty(); }
 
     const QList<Standing>& standing() const { return m_standing; }
+    // Whether a change the user asked for binds `road` now: one standing, or one whose write has
+    // not ended yet (the user's last word on its setting), from the moment it was asked.
+    bool holdsBack(Road road) const;
+    // The settings file as last read, off the window's thread, at the end of the last write (or
+    // at the start): what Settings reads a change back from, so that the window never waits for
+    // the file. Updated before standingChanged is emitted.
+    const Preferences::Snapshot& fileReading() const { return m_fileReading; }
     // The user's last word on each setting, in the order asked: the changes standing and those
     // whose write has not ended yet, later ones of a setting in place of earlier ones. What the
     // file holds with these on it is what the user sees in Settings.
@@ -215,9 +244,11 @@ public:
     // Whether the standing change `serial` is being written again.
     bool isRetrying(quint64 serial) const { return m_retrying.contains(serial); }
     // Forgets the standing change `serial`: the file's setting stands (the user's "Drop change").
-    // Its write on its way writes nothing; one the file took meanwhile is undone. The record that
-    // cannot be read is set aside.
-    void drop(quint64 serial);
+    // Its write on its way writes nothing; one the file took meanwhile, or a moment before the
+    // press (its row still on the screen), is undone by a change that writes back what the file
+    // held. The record that cannot be read is set aside. False when no change of that serial is
+    // known any more (nothing is done).
+    bool drop(quint64 serial);
     // Forgets the standing changes the file already holds (another writer stored them): the quit
     // names only what the file still lacks.
     void settleHeld();
@@ -226,6 +257,12 @@ public:
     // kept, as for settings in memory), and why it could not be written, while it could not.
     QString recordFile() const;
     const std::optional<QString>& recordNotKept() const { return m_recordNotKept; }
+    // What the next start finds where the record could not be written: nothing (it was taken
+    // away), a record it cannot read (emptied, as it could not be taken away, or something else
+    // in its place), which stops every removal until the user drops it, or the record as it was
+    // before (neither could be done).
+    enum class RecordLeft { nothing, unreadable, earlier };
+    RecordLeft recordLeft() const { return m_recordLeft; }
 
     // The scheduler's SettingsSettled hook: a run asks settle() for the automatic clean on the
     // GUI thread through `link`, and waits on a condition for the answer (the sentence of why its
@@ -234,13 +271,15 @@ public:
     Scheduler::SettingsSettled scheduledRunSettled(const std::weak_ptr<BackgroundThreads::Link>& link);
     // A scheduled run may have been cancelled: a wait for settle() looks again.
     void nudge();
-    // A scheduled run's automatic clean waited in vain for the lock of `path` (the settings' or
-    // the history's): scheduledCleanMayRun() follows once nobody keeps it.
-    void waitForScheduledClean(const QString& path);
+    // A scheduled run ended: what its automatic clean says is told, in Settings (`state`) and by
+    // `notifier` (once per reason): held back (one that waited in vain for the settings' lock
+    // names the changes not saved to them), or able to run again. One that waited in vain for a
+    // lock (the settings' or the history's) runs once nobody keeps it (scheduledCleanMayRun()).
+    void automaticCleanEnded(const Scheduler::Outcome& outcome, AppState& state, const Notifier& notifier);
 
-    // Whether the watch for the lock runs or the record is being written (the quit road waits for
-    // both to end).
-    bool isRunning() const { return m_watching || m_cleanWatching || m_recordWriting; }
+    // Whether the watch for a lock runs or the record is being written (the quit road waits for
+    // them to end).
+    bool isRunning() const { return m_watching || m_cleanWatching || m_recordWatching || m_recordWriting; }
     // Stops the watch for the lock.
     void stopAll();
     // The quit road: every standing change is written once more, by the quit's rules; the watch
@@ -263,6 +302,9 @@ public:
     // The first sentence of a removal that stops: "No items were removed: …" (`moved` false), or
     // "The copies were not moved: …".
     static QString stopped(qsizetype count, bool moved = false);
+    // What a removal that stops for the record of changes not saved (one that cannot be read, or
+    // that another copy still holds) says of it.
+    QString recordStopSentence(const Standing& record) const;
     // A scheduled run's held-back clean: both sentences.
     QString heldBackSentence(const QStringList& names) const;
     // What the quit says of what is still not saved as the program ends: which, why, and that
@@ -296,6 +338,7 @@ Q_SIGNALS:
 private:
     struct Pending {
         QPointer<QObject> context;
+        // None for a place in line only (settle()): nothing is written, and nothing waits.
         Write write;
         std::function<void(bool)> done;
         Asked asked;
@@ -312,20 +355,33 @@ private:
     void retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together);
     // The next change asked for, when there is one.
     void nextWrite();
-    void writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior);
-    // Puts in line what undoes `write`, which the file took although the user dropped it.
-    void undo(const Pending& write, const ChangeWrites::Prior& prior);
+    void writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
+                    const std::optional<Preferences::Snapshot>& reading);
+    // Puts in line what undoes `asked` (serial `serial`), which the file took although the user
+    // dropped it.
+    void undo(const Asked& asked, quint64 serial, const ChangeWrites::Prior& prior);
+    // The record, as the copy of the program that goes on running takes it: its lock at once,
+    // else once the copy that keeps it lets it go (standing meanwhile as a record that cannot be
+    // read yet, for why recordInUseReason()).
+    void claimRecord();
+    void standRecordInUse();
+    void recordLockCameFree();
+    static QString recordInUseReason();
     // The changes asked for or standing changed: what they protect and switch off, the record,
     // the watch.
     void standingUpdated();
     // The record of changes not saved: read at start (or again), written as they change.
     void loadRecord();
-    void keepRecord();
-    void recordWritten(bool kept, int error);
+    void keepRecord(const QList<Asked>& changes);
+    void recordWritten(bool kept, int error, RecordLeft left);
+    // Whether this copy may write the record: it holds its lock (or nobody can have one).
+    bool ownsRecord() const { return m_recordHeld || m_recordUnlockable; }
     void watchLock();
     void lockCameFree();
     // A scheduled run waits: `then` hears its answer.
     struct Waits;
+    // Watches the lock of `path` for a scheduled run's automatic clean.
+    void waitForScheduledClean(const QString& path);
     void settleForScheduledRun(const std::shared_ptr<Waits>& waits,
                                const std::shared_ptr<std::optional<std::optional<QString>>>& answer);
 
@@ -359,8 +415,30 @@ private:
     bool m_cleanWatching = false;
     std::shared_ptr<std::atomic<bool>> m_cleanWatchStop;
     const std::shared_ptr<Waits> m_waits;
+    Preferences::Snapshot m_fileReading;
+    // The standing changes the file took at last, by serial, with what they replaced: a drop
+    // pressed on a row a moment after writes that back. One a subject, forgotten once the user
+    // changes that setting again.
+    std::map<quint64, std::pair<Asked, std::shared_ptr<const ChangeWrites::Prior>>> m_storedLately;
 
     QString m_recordPath;
+    // takeRecord() was called: this copy goes on running.
+    bool m_recordTaken = false;
+    std::optional<LockedFile::Lock> m_recordHeld;
+    // Its lock cannot be had at all (a read-only volume): nobody can write it, so it is read as
+    // it stands and written as it can be.
+    bool m_recordUnlockable = false;
+    // Another copy of the program keeps it: watched until it lets it go.
+    bool m_recordWatching = false;
+    std::shared_ptr<std::atomic<bool>> m_recordWatchStop;
+    // The user dropped the changes of a record another copy still kept: it is set aside once
+    // taken, not read.
+    bool m_recordDropWhenTaken = false;
+    // Room for the next rewrite of the record, kept aside after each one (used by one record
+    // write at a time, on the worker that makes it).
+    std::shared_ptr<std::optional<LockedFile::Prepared>> m_recordRoom =
+        std::make_shared<std::optional<LockedFile::Prepared>>();
+    RecordLeft m_recordLeft = RecordLeft::nothing;
     // The record's changes as last handed to be written, and those to write after the write on
     // its way.
     std::optional<QList<Asked>> m_recordKept;

@@ -245,6 +245,22 @@ bool InMemoryDefaultsStore::repairAsRead(const Repairs& repairs)
     return true;
 }
 
+bool InMemoryDefaultsStore::transact(const Transaction& body, std::optional<Reading>* after)
+{
+    QMutexLocker locker(&m_lock);
+    InMemoryDefaultsStore within(m_location);
+    within.m_values = m_values;
+    const bool made = body(within);
+    if (made)
+        m_values = within.m_values;
+    if (after) {
+        Reading reading;
+        reading.values = m_values;
+        *after = reading;
+    }
+    return made;
+}
+
 DefaultsStore::Reading InMemoryDefaultsStore::read() const
 {
     QMutexLocker locker(&m_lock);
@@ -358,7 +374,11 @@ DefaultsStore::Reading readingOf(const Pairs& entries)
 
 DefaultsStore::Reading FileDefaultsStore::read() const
 {
-    const Loaded loaded = load();
+    return readingOf(load());
+}
+
+DefaultsStore::Reading FileDefaultsStore::readingOf(const Loaded& loaded)
+{
     Reading reading;
     switch (loaded.state) {
     case LoadState::loaded:
@@ -378,7 +398,7 @@ DefaultsStore::Reading FileDefaultsStore::read() const
         reading.state = Reading::State::ownedByAnother;
         return reading;
     }
-    return readingOf(loaded.entries);
+    return plenwick::readingOf(loaded.entries);
 }
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
@@ -453,7 +473,7 @@ bool FileDefaultsStore::repairAsRead(const Repairs& repairs)
 {
     return update(
         [&](Entries& entries) {
-            const std::optional<QJsonObject> values = repairs(readingOf(entries));
+            const std::optional<QJsonObject> values = repairs(plenwick::readingOf(entries));
             if (!values)
                 return false;
             QHash<QString, int> counts;
@@ -470,6 +490,17 @@ bool FileDefaultsStore::repairAsRead(const Repairs& repairs)
 }
 
 bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool keepingAside, bool soundOnly)
+{
+    return update(
+        [&](Entries& entries, Update& update) {
+            update.keepAside = keepingAside;
+            return change(entries);
+        },
+        soundOnly, nullptr);
+}
+
+bool FileDefaultsStore::update(const std::function<bool(Entries&, Update&)>& change, bool soundOnly,
+                               std::optional<Reading>* after)
 {
     QMutexLocker locker(&m_lock);
     const LockedFile file(m_path);
@@ -489,6 +520,13 @@ bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool
         return false;
     }
     Loaded loaded = load();
+    // Whatever happens from here, the file was read under the lock: that is how it stands unless
+    // this change replaces it.
+    const auto tell = [&](const Reading& reading) {
+        if (after)
+            *after = reading;
+    };
+    tell(readingOf(loaded));
     // Writing now would replace settings we merely failed to read, or could not judge; another
     // account's file is left as that account left it.
     if (loaded.state == LoadState::ownedByAnother) {
@@ -502,8 +540,12 @@ bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool
     // The change is made on what the file holds now, under the lock, whatever was read before
     // the wait for it.
     Entries entries = std::move(loaded.entries);
-    if (!change(entries))
+    Update update;
+    update.damaged = loaded.state == LoadState::damaged;
+    if (!change(entries, update))
         return false;
+    if (update.unchanged)
+        return true;
     if (loaded.state == LoadState::damaged) {
         // Nothing in it can be read, yet it may be all that says what the user protected: it is
         // kept whole before anything replaces it, and what replaces it says where it went.
@@ -511,10 +553,119 @@ bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool
         if (!kept)
             return false;
         place(entries, keptAsideKey, *kept);
-    } else if (keepingAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
+    } else if (update.keepAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
         return false;
     }
-    return file.replace(serialized(entries), 0600);
+    if (!file.replace(serialized(entries), 0600))
+        return false;
+    tell(plenwick::readingOf(entries));
+    return true;
+}
+
+namespace {
+
+// The store a transaction's body changes: the file's entries as they stand under its lock, in
+// memory. Every change is made on them at once; the transaction writes them when the body is done.
+class EntriesStore final : public DefaultsStore {
+public:
+    EntriesStore(Pairs& entries, bool damaged, QString location)
+        : m_entries(entries), m_damaged(damaged), m_location(std::move(location))
+    {
+    }
+
+    Reading read() const override
+    {
+        // A damaged file reads so until a change replaces it, as it would between two writes.
+        if (m_damaged && !m_changed) {
+            Reading reading;
+            reading.state = Reading::State::damaged;
+            return reading;
+        }
+        return readingOf(m_entries);
+    }
+    QString location() const override { return m_location; }
+    std::optional<QJsonValue> object(const QString& key) const override
+    {
+        std::optional<QJsonValue> found;
+        for (const auto& [name, value] : m_entries) {
+            if (name != key)
+                continue;
+            if (found)
+                return std::nullopt;
+            found = value;
+        }
+        return found;
+    }
+    bool setObject(const QString& key, const QJsonValue& value) override
+    {
+        place(m_entries, key, value);
+        m_changed = true;
+        return true;
+    }
+    bool removeObject(const QString& key) override
+    {
+        m_entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) { return entry.first == key; });
+        m_changed = true;
+        return true;
+    }
+    bool changeObject(const QString& key, const ValueChange& change) override
+    {
+        QList<QJsonValue> occurrences;
+        for (const auto& [name, value] : std::as_const(m_entries)) {
+            if (name == key)
+                occurrences.append(value);
+        }
+        const std::optional<QJsonValue> changed = change(occurrences);
+        if (!changed)
+            return false;
+        return setObject(key, *changed);
+    }
+    bool repairAsRead(const Repairs& repairs) override
+    {
+        // Only what reads is repaired: a damaged file is the user's to look at first.
+        if (m_damaged)
+            return false;
+        const std::optional<QJsonObject> values = repairs(readingOf(m_entries));
+        if (!values)
+            return false;
+        QHash<QString, int> counts;
+        for (const auto& entry : std::as_const(m_entries))
+            ++counts[entry.first];
+        m_entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) {
+            return counts.value(entry.first) > 1 || entry.first == keptAsideKey || values->contains(entry.first);
+        });
+        for (auto it = values->begin(); it != values->end(); ++it)
+            m_entries.append({it.key(), it.value()});
+        m_changed = true;
+        m_keepAside = true;
+        return true;
+    }
+
+    bool changed() const { return m_changed; }
+    bool keepsAside() const { return m_keepAside; }
+
+private:
+    Pairs& m_entries;
+    const bool m_damaged;
+    const QString m_location;
+    bool m_changed = false;
+    bool m_keepAside = false;
+};
+
+} // namespace
+
+bool FileDefaultsStore::transact(const Transaction& body, std::optional<Reading>* after)
+{
+    return update(
+        [&](Entries& entries, Update& update) {
+            EntriesStore within(entries, update.damaged, m_path);
+            if (!body(within))
+                return false;
+            update.keepAside = within.keepsAside();
+            update.unchanged = !within.changed();
+            return true;
+        },
+        false, after);
 }
 
 } // namespace plenwick

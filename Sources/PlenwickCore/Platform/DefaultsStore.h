@@ -81,6 +81,25 @@ public:
         return repairAsRead([values](const Reading&) { return std::optional<QJsonObject>(values); });
     }
 
+    // Several changes made as one: `body` changes the store it is given, which holds this
+    // store's values as they stand under its lock, read once; what it changed there is written
+    // in one write under that one holding of the lock when it answers true, and nothing at all
+    // when it answers false or the write fails. So a change of two keys (the schedule switched
+    // off takes the automatic clean with it) is never left half made, whoever keeps the lock or
+    // stops the change meanwhile. False, with nothing stored, as setObject. `after`, when given,
+    // receives the store as the transaction left it (written, or found under the lock when
+    // nothing was), and stays empty when the store was not read (its lock was not had). This
+    // base runs `body` on the store itself, one change after another: for stores of tests that
+    // count what is asked of them.
+    using Transaction = std::function<bool(DefaultsStore& within)>;
+    virtual bool transact(const Transaction& body, std::optional<Reading>* after = nullptr)
+    {
+        const bool made = body(*this);
+        if (after)
+            *after = read();
+        return made;
+    }
+
     // The typed rules, on a stored form (none when the key is absent or holds another type).
     static std::optional<bool> booleanOf(const std::optional<QJsonValue>& stored);
     // A number that is not negative, without its fraction and at most the largest amount; none
@@ -120,6 +139,7 @@ public:
     bool removeObject(const QString& key) override;
     bool changeObject(const QString& key, const ValueChange& change) override;
     bool repairAsRead(const Repairs& repairs) override;
+    bool transact(const Transaction& body, std::optional<Reading>* after = nullptr) override;
     Reading read() const override;
     QString location() const override { return m_location; }
 
@@ -171,6 +191,7 @@ public:
     bool removeObject(const QString& key) override;
     bool changeObject(const QString& key, const ValueChange& change) override;
     bool repairAsRead(const Repairs& repairs) override;
+    bool transact(const Transaction& body, std::optional<Reading>* after = nullptr) override;
     Reading read() const override;
     QString location() const override { return m_path; }
 
@@ -185,11 +206,22 @@ private:
         qint64 size = 0;
     };
     Loaded load() const;
+    // The reading of what load() found.
+    static Reading readingOf(const Loaded& loaded);
     // Applies `change` to the entries as the file holds them under the lock (none for a damaged
     // file) and writes them back; false when nothing was written, `change` answering false
     // included. With `keepingAside`, the file as it was is kept aside first even when it reads;
     // `soundOnly` refuses a damaged file rather than start a new one.
     bool update(const std::function<bool(Entries&)>& change, bool keepingAside = false, bool soundOnly = false);
+    // What a change under the lock is told and may ask for: whether the file was damaged (its
+    // entries then start empty), and whether the file as it was must be kept aside first.
+    struct Update {
+        bool damaged = false;
+        bool keepAside = false;
+        // Nothing to write: the change answered true but changed nothing.
+        bool unchanged = false;
+    };
+    bool update(const std::function<bool(Entries&, Update&)>& change, bool soundOnly, std::optional<Reading>* after);
     // A whole copy of a damaged file beside it under a name of its own; its path, or none when
     // it could not be made.
     std::optional<QString> keepAside(const QByteArray& bytes) const;

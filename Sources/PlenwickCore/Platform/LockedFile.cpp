@@ -90,13 +90,13 @@ bool nameUnnamed(int fd, int folder, const QByteArray& prefix, QByteArray* name)
 // Removes the temporary files (`prefix` and six characters) in the open folder `folder` that
 // writers which did not finish left there: plain files of this user's only, so that nothing of
 // anyone else's, and nothing that merely looks alike, goes. Only for a writer that holds the
-// file's lock.
-void removeLeftTemporaries(int folder, const QByteArray& prefix)
+// file's lock. `kept` (may be empty) is the writer's own, kept with room for what it writes next.
+void removeLeftTemporaries(int folder, const QByteArray& prefix, const QByteArray& kept)
 {
     std::vector<QByteArray> left;
     const ListingBuffer buffer;
     listDirectory(folder, buffer, [&](const char* name, unsigned char) {
-        if (isTemporaryName(name, prefix))
+        if (isTemporaryName(name, prefix) && name != kept)
             left.emplace_back(name);
         return true;
     });
@@ -408,7 +408,8 @@ bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepare
     if (!folderFd.isOpen())
         return false;
     if (holdsLock(PathCodec::encode(lockPath())))
-        removeLeftTemporaries(folderFd.get(), prefix);
+        removeLeftTemporaries(folderFd.get(), prefix,
+                              prepared && prepared->m_folder == folderPath ? prepared->m_name : QByteArray());
 
     // Written without a name where the file system allows it: a writer killed before the end
     // leaves no copy behind. Elsewhere a named temporary file, which the next writer removes.

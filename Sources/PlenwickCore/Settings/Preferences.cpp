@@ -56,6 +56,11 @@ Preferences::Preferences(std::shared_ptr<DefaultsStore> defaults, const QString&
 {
 }
 
+Preferences Preferences::over(std::shared_ptr<DefaultsStore> store) const
+{
+    return Preferences(std::move(store), m_home);
+}
+
 const Preferences& Preferences::shared()
 {
     static const Preferences preferences(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()));

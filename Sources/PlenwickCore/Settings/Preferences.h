@@ -87,6 +87,15 @@ public:
 
     std::shared_ptr<DefaultsStore> defaults;
 
+    // The same settings over `store` (a transaction's view of this one's store), with the same
+    // home folder.
+    Preferences over(std::shared_ptr<DefaultsStore> store) const;
+    // The same, over a store the caller keeps alive for as long as the value is used.
+    Preferences within(DefaultsStore& store) const
+    {
+        return over(std::shared_ptr<DefaultsStore>(std::shared_ptr<void>(), &store));
+    }
+
     // What the settings say every removal must leave alone (PreferencesSoundness).
     using Soundness = PreferencesSoundness;
 
@@ -107,6 +116,8 @@ public:
         bool hasCompletedOnboarding() const;
         std::optional<QString> preferredLanguage() const;
         const Soundness& soundness() const { return m_soundness; }
+        // How the store read: sound, or why its values could not be had.
+        DefaultsStore::Reading::State state() const { return m_reading.state; }
 
     private:
         friend class Preferences;
@@ -205,9 +216,10 @@ public:
     // (HomePath::standardized).
     static QString standardizedPath(const QString& path, const QString& home);
 
-private:
-    // The settings as `reading` found them.
+    // The settings as `reading` (of this store) found them.
     Snapshot snapshotOf(DefaultsStore::Reading reading) const;
+
+private:
     // Change the stored list as it stands under the store's lock; nothing (false) while it
     // cannot be read as intended.
     bool changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const;

@@ -2,10 +2,12 @@
 // dropped, are written again as soon as the file's lock comes free, and a scheduled run waits for
 // what they bind on a condition that its cancellation and the model's end also end. A dropped
 // change never lands, and what stands outlives the program, whatever ends it.
-#include "Support/AppFixture.h"
+#include "Support/SettingsChangesFixture.h"
 
+#include "Operations/ChangeWrites.h"
 #include "Operations/NotSavedRecord.h"
 #include "Storage/StorageTrend.h"
+#include "Support/CoreStrings.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
 #include "Support/QtValues.h"
@@ -37,49 +39,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-class SettingsChangesTest : public testkit::AppFixture {
-protected:
-    // The model over the real settings file of this test's home.
-    Preferences fileSettings()
-    {
-        const Preferences settings(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()), home());
-        if (!settings.hasCompletedOnboarding())
-            EXPECT_TRUE(settings.setHasCompletedOnboarding(true));
-        AppModel::Services s = services();
-        s.preferences = settings;
-        makeModel(s);
-        return settings;
-    }
-    QString settingsFile() const { return FileDefaultsStore::standardPath(); }
-    QString lockFile() const { return LockedFile(settingsFile()).lockPath(); }
-    QString recordFile() const { return NotSavedRecord::beside(settingsFile()).path(); }
-    // Another program keeps the settings' lock while the returned value lives.
-    std::unique_ptr<testkit::ForeignLock> holdLock() const
-    {
-        EXPECT_TRUE(LockedFile(settingsFile()).makeFolder());
-        auto held = std::make_unique<testkit::ForeignLock>(lockFile());
-        EXPECT_TRUE(held->ok());
-        return held;
-    }
-    SettingsChanges& changes() { return model->settingsChanges(); }
-    // Waits until `names` stand, with the event loop running.
-    bool standsAs(const QStringList& names)
-    {
-        return QTest::qWaitFor([&] { return SettingsChanges::names(changes().standing()) == names; }, 10000);
-    }
-    // Waits until every change asked for has ended and the record is written.
-    bool settled()
-    {
-        if (!QTest::qWaitFor([&] { return !changes().writesPending(); }, 20000))
-            return false;
-        model->awaitScreenWork();
-        return !changes().writesPending();
-    }
-    Asked protecting(const QString& folder) const
-    {
-        return {QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey, folder, true};
-    }
-};
+class SettingsChangesTest : public testkit::SettingsChangesFixture {};
 
 // Nobody needs to ask again: a change the file did not take while another program kept its lock is
 // written as soon as that program lets the lock go, and is then an ordinary setting.
@@ -634,7 +594,8 @@ TEST_F(SettingsChangesTest, AChangeRefusedByAFileOfAnotherAccountSaysWhoseTheFil
 }
 
 // Where even the record of changes not saved cannot be written, Settings and the quit say so: the
-// change is not kept for the next start.
+// change is not kept for the next start, and what stands in the record's place (here a folder,
+// which the next start cannot read as a record) stops every removal then until it is dropped.
 TEST_F(SettingsChangesTest, ARecordThatCannotBeWrittenIsSaid)
 {
     fileSettings();
@@ -651,12 +612,14 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeWrittenIsSaid)
     EXPECT_EQ(changes().cardSentence(changes().standing().first()),
               QStringLiteral("Protect ~/Work was not saved: another program keeps %1 busy. Nothing is removed until it "
                              "is saved or you drop it. It is not kept for the next start either: "
-                             "~/.config/Plenwick/changes-not-saved.json cannot be written (%2).")
+                             "~/.config/Plenwick/changes-not-saved.json cannot be written (%2), and what is left there "
+                             "stops every removal then until you drop it.")
                   .arg(settingsFile(), why));
     EXPECT_EQ(changes().quitSentence({QStringLiteral("Protect ~/Work")}),
               QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. Another program keeps "
                              "the file busy. Plenwick could not keep it for its next start either "
-                             "(~/.config/Plenwick/changes-not-saved.json: %1): make the change again in Settings then.")
+                             "(~/.config/Plenwick/changes-not-saved.json: %1), and what is left there stops every "
+                             "removal then until you drop it in Settings: make the change again after that.")
                   .arg(why));
 }
 
@@ -695,6 +658,220 @@ TEST_F(SettingsChangesTest, AChangeCountsFromTheMomentItIsAskedAndTheQuitNamesWh
     ASSERT_TRUE(settings.setModuleDisabled(ModuleID::python, true));
     changes().settleHeld();
     EXPECT_EQ(SettingsChanges::names(changes().standing()), QStringList{QStringLiteral("Low disk alerts: On")});
+}
+
+// A store over the settings file that counts what is asked of it to be written: every change the
+// user makes is one write of the file, made in one transaction.
+class CountedWrites final : public DefaultsStore {
+public:
+    explicit CountedWrites(const QString& path) : m_file(path) {}
+    Reading read() const override { return m_file.read(); }
+    QString location() const override { return m_file.location(); }
+    std::optional<QJsonValue> object(const QString& key) const override { return m_file.object(key); }
+    bool setObject(const QString& key, const QJsonValue& value) override
+    {
+        return counted(m_file.setObject(key, value));
+    }
+    bool removeObject(const QString& key) override { return counted(m_file.removeObject(key)); }
+    bool changeObject(const QString& key, const ValueChange& change) override
+    {
+        return counted(m_file.changeObject(key, change));
+    }
+    bool repairAsRead(const Repairs& repairs) override { return counted(m_file.repairAsRead(repairs)); }
+    bool transact(const Transaction& body, std::optional<Reading>* after) override
+    {
+        return counted(m_file.transact(body, after));
+    }
+    std::atomic<int> writes{0};
+
+private:
+    bool counted(bool written)
+    {
+        ++writes;
+        return written;
+    }
+    FileDefaultsStore m_file;
+};
+
+// Each change, whatever it sets (the schedule switched off takes the automatic clean with it; a
+// language is written with the platform's list beside it), is one write of the file under one
+// holding of its lock: it lands whole or not at all, and a drop or a lock kept between two halves
+// cannot leave one of them made.
+TEST_F(SettingsChangesTest, EachChangeIsOneWriteOfTheFile)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const QString german = QStringLiteral("de");
+    const struct {
+        const char* name;
+        Asked asked;
+        std::function<bool(const Preferences&)> took;
+    } cases[] = {
+        {"the schedule off",
+         {QStringLiteral("Scan on a schedule: Off"), Preferences::scheduledScansKey, QString(), false},
+         [](const Preferences& settings) { return !settings.scheduledScansEnabled() && !settings.autoCleanEnabled(); }},
+        {"a language",
+         {QStringLiteral("Language: Deutsch"), Preferences::languageKey, QString(), true, german},
+         [german](const Preferences& settings) {
+             return settings.preferredLanguage() == german
+                 && settings.defaults->textList(Preferences::appleLanguagesKey) == QStringList{german};
+         }},
+        {"a folder protected", protecting(folder),
+         [folder](const Preferences& settings) { return settings.protectedPaths().contains(folder); }},
+        {"a cadence",
+         {QStringLiteral("How often: Every month"), Preferences::cadenceKey, QString(), true,
+          QStringLiteral("monthly")},
+         [](const Preferences& settings) { return settings.cadence() == SchedulerCadence::monthly; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        QFile::remove(settingsFile());
+        auto store = std::make_shared<CountedWrites>(settingsFile());
+        const Preferences settings(store, home());
+        ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+        ASSERT_TRUE(settings.setScheduledScansEnabled(true));
+        ASSERT_TRUE(settings.setAutoCleanEnabled(true));
+        AppModel::Services s = services();
+        s.preferences = settings;
+        makeModel(s);
+        store->writes = 0;
+        changes().ask(nullptr, c.asked);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(changes().standing().isEmpty());
+        EXPECT_TRUE(c.took(settings));
+        EXPECT_EQ(store->writes.load(), 1);
+    }
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// What undoes a change the file took although the user dropped it writes back what the file held
+// where the change changed it, no more: the schedule switched on and undone leaves the automatic
+// clean as the file had it (on, its switch hidden while the schedule is off); one switched off and
+// undone brings back what it took; a folder protected over a file that already protected it
+// writes nothing back.
+TEST_F(SettingsChangesTest, AWriteBackWritesBackWhatTheFileHeldNoMore)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const Asked on{QStringLiteral("Scan on a schedule: On"), Preferences::scheduledScansKey, QString(), true};
+    const Asked off{QStringLiteral("Scan on a schedule: Off"), Preferences::scheduledScansKey, QString(), false};
+    const struct {
+        const char* name;
+        bool scheduled;
+        bool autoClean;
+        bool protects;
+        Asked asked;
+        qsizetype writtenBack;
+    } cases[] = {
+        {"on, over the automatic clean on", false, true, false, on, 1},
+        {"on, over the automatic clean off", false, false, false, on, 1},
+        {"off, over both on", true, true, false, off, 1},
+        {"off, over the schedule on alone", true, false, false, off, 1},
+        {"off, over the automatic clean on alone", false, true, false, off, 1},
+        {"a folder protected again", false, false, true, protecting(folder), 0},
+        {"a folder protected anew", false, false, false, protecting(folder), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memory = std::make_shared<InMemoryDefaultsStore>();
+        const Preferences settings(memory, home());
+        ASSERT_TRUE(settings.setScheduledScansEnabled(c.scheduled));
+        ASSERT_TRUE(settings.setAutoCleanEnabled(c.autoClean));
+        ASSERT_TRUE(settings.setProtectedPaths(c.protects ? QSet<QString>{folder} : QSet<QString>{}));
+        const Preferences::Snapshot before = settings.read();
+        auto prior = std::make_shared<ChangeWrites::Prior>();
+        const auto guarded = ChangeWrites::guarded(
+            memory, [] { return true; }, prior);
+        ASSERT_TRUE(guarded->transact(
+            [&](DefaultsStore& within) { return SettingsChanges::writeOf(c.asked)(settings.within(within)); }));
+        const QList<Asked> back = ChangeWrites::undoOf(c.asked, *prior);
+        ASSERT_EQ(back.size(), c.writtenBack);
+        for (const Asked& undo : back) {
+            EXPECT_TRUE(undo.undoes);
+            ASSERT_TRUE(memory->transact(
+                [&](DefaultsStore& within) { return SettingsChanges::writeOf(undo)(settings.within(within)); }));
+            EXPECT_TRUE(ChangeWrites::holds(undo, settings.read()));
+        }
+        EXPECT_EQ(settings.scheduledScansEnabled(), before.scheduledScansEnabled());
+        EXPECT_EQ(settings.autoCleanEnabled(), before.autoCleanEnabled());
+        EXPECT_EQ(settings.protectedPaths(), before.protectedPaths());
+    }
+}
+
+// "Drop change" pressed a moment after the file took the change, its row still in front of the
+// user: the change is written back as a drop the file took as it came would be, and stands until
+// it is stored. A press for a change that is not known any more does nothing, and says so.
+TEST_F(SettingsChangesTest, ADropPressedAMomentAfterTheFileTookTheChangeWritesItBack)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const Preferences settings = fileSettings();
+    ASSERT_TRUE(settings.addProtectedPath(folder));
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+    changes().ask(nullptr, {QStringLiteral("Stop protecting ~/Work"), Preferences::protectedPathsKey, folder, false});
+    ASSERT_TRUE(standsAs({QStringLiteral("Stop protecting ~/Work")}));
+    const quint64 serial = changes().standing().first().serial;
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes().standing().isEmpty(); }, 10000));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settings.protectedPaths().isEmpty()) << "the file took it";
+
+    EXPECT_TRUE(changes().drop(serial));
+    EXPECT_EQ(changes().inForce()->protectedPaths(), QSet<QString>{folder}) << "protected from the press on";
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+    EXPECT_TRUE(changes().standing().isEmpty());
+    EXPECT_FALSE(changes().drop(serial)) << "once only";
+    EXPECT_FALSE(changes().drop(serial + 1000));
+}
+
+// The promises of a drop and of a start: a drop ends its retry's wait for the lock while someone
+// else still keeps it; a protection stored a moment before the drop over a file that already held
+// that entry writes nothing back; and a change kept from the last run that binds nothing is
+// written at the start, the lock free, without anyone pressing anything.
+TEST_F(SettingsChangesTest, ADropEndsItsWaitAtOnceAndAKeptChangeIsWrittenAtTheStart)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const Preferences settings = fileSettings();
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    {
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+        changes().ask(nullptr, protecting(folder));
+        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    }
+    const testkit::ShortLockWait long_(std::chrono::seconds(30));
+    const quint64 serial = changes().standing().first().serial;
+    changes().retry(serial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+    QElapsedTimer dropped;
+    dropped.start();
+    changes().drop(serial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes().writesPending(); }, 5000)) << "the lock is still kept";
+    EXPECT_LT(dropped.elapsed(), 5000);
+    EXPECT_TRUE(settings.protectedPaths().isEmpty());
+
+    // The file holds the entry already (someone who ignores the lock wrote it); the change is
+    // asked again, stored, and dropped a moment after: nothing is written back.
+    writeBytes(
+        settingsFile(),
+        QStringLiteral("{\"plenwick.onboarded\": true, \"plenwick.protectedPaths\": [\"%1\"]}").arg(folder).toUtf8());
+    {
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
+        changes().ask(nullptr, protecting(folder));
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_TRUE(changes().standing().isEmpty()) << "the file holds it";
+    held.reset();
+    model.reset();
+
+    // A change kept from the last run that binds nothing: written at the start, without a press.
+    ASSERT_TRUE(NotSavedRecord(recordFile())
+                    .write({{QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true}}));
+    ASSERT_FALSE(settings.lowDiskAlertsEnabled());
+    fileSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.lowDiskAlertsEnabled(); }, 10000));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(changes().standing().isEmpty());
+    EXPECT_FALSE(QFile::exists(recordFile()));
 }
 
 } // namespace

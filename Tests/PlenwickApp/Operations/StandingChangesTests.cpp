@@ -120,6 +120,28 @@ TEST_F(StandingChanges, AScheduleSwitchedOffButNotSavedStartsNoScheduledRun)
     }
 }
 
+// The schedule switched off counts from the moment it is asked, while its write still waits for
+// the lock: no scheduled run starts meanwhile, and once the file takes it the automatic clean is
+// off with it, in the same write.
+TEST_F(StandingChanges, AScheduleSwitchedOffStartsNoRunWhileItsWriteStillWaits)
+{
+    const Preferences settings = standingModel();
+    model->refreshSchedule();
+    const testkit::ShortLockWait longer(std::chrono::seconds(20));
+    model->settingsChanges().ask(nullptr,
+                                 {QStringLiteral("Scan on a schedule: Off"), Preferences::scheduledScansKey, QString(),
+                                  false});
+    EXPECT_TRUE(model->settingsChanges().writesPending());
+    EXPECT_TRUE(model->settingsChanges().standing().isEmpty()) << "its write still waits";
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+    EXPECT_FALSE(model->backgroundBusy());
+    EXPECT_EQ(scan.started(), 0u);
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->settingsChanges().writesPending(); }, 20000));
+    EXPECT_FALSE(settings.scheduledScansEnabled());
+    EXPECT_FALSE(settings.autoCleanEnabled());
+}
+
 // A module switched off and not saved is left out of the scan, as a stored switch would leave it
 // out: its caches are neither measured nor offered. The real scan, on this test's home.
 TEST_F(StandingChanges, AModuleSwitchedOffButNotSavedIsNotScanned)

@@ -12,8 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <sys/stat.h>
@@ -413,6 +415,96 @@ TEST(FileDefaultsStore, AWriteGivesUpOnALockAnotherProcessKeeps)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(store.boolean(QStringLiteral("plenwick.autoClean")), true);
     EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
+}
+
+// A transaction is one change of the file: what it sets goes in with one write, under one holding
+// of the lock, on what the file holds then (another writer's keys kept), or none of it goes (the
+// body refuses, or the lock is kept), and it says how it left the file. In memory alike.
+TEST(FileDefaultsStore, ATransactionWritesAllItSetsInOneWriteOrNothing)
+{
+    const QString autoClean = QStringLiteral("plenwick.autoClean");
+    const QString scheduled = QStringLiteral("plenwick.scheduledScans");
+    const QByteArray before = "{\"plenwick.autoClean\": true, \"plenwick.scheduledScans\": true}";
+    const auto switchOff = [&](DefaultsStore& within) {
+        return within.setBoolean(scheduled, false) && within.setBoolean(autoClean, false);
+    };
+    static std::atomic<int> writes{0};
+    LockedFile::beforeNamingForTests = [] { ++writes; };
+    const auto restore = qScopeGuard([] { LockedFile::beforeNamingForTests = nullptr; });
+
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), before);
+    FileDefaultsStore store(path);
+    // Another writer stored a key meanwhile: the transaction is made on the file as it stands.
+    FileDefaultsStore(path).setBoolean(QStringLiteral("plenwick.lowDiskAlerts"), true);
+    writes = 0;
+    std::optional<DefaultsStore::Reading> after;
+    ASSERT_TRUE(store.transact(switchOff, &after));
+    EXPECT_EQ(writes.load(), 1) << "one write for both keys";
+    EXPECT_EQ(store.boolean(scheduled), false);
+    EXPECT_EQ(store.boolean(autoClean), false);
+    EXPECT_EQ(store.boolean(QStringLiteral("plenwick.lowDiskAlerts")), true);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->values, store.read().values) << "it says how it left the file";
+
+    // Refused half-way, or with the lock kept: nothing of it goes.
+    QFile::remove(path);
+    dir.write(QStringLiteral("prefs/preferences.json"), before);
+    writes = 0;
+    EXPECT_FALSE(store.transact([&](DefaultsStore& within) { return within.setBoolean(scheduled, false) && false; }));
+    {
+        const testkit::ForeignLock held(dir.abs(QStringLiteral("prefs/.preferences.json.lock")));
+        ASSERT_TRUE(held.ok());
+        const testkit::ShortLockWait wait(std::chrono::milliseconds(100));
+        std::optional<DefaultsStore::Reading> unread;
+        errno = 0;
+        EXPECT_FALSE(store.transact(switchOff, &unread));
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        EXPECT_FALSE(unread.has_value()) << "not read without the lock";
+    }
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(testkit::readBytes(path), before);
+
+    // A body that changes nothing writes nothing.
+    EXPECT_TRUE(store.transact([](DefaultsStore&) { return true; }));
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(testkit::readBytes(path), before);
+
+    InMemoryDefaultsStore memory;
+    ASSERT_TRUE(memory.setBoolean(scheduled, true));
+    ASSERT_TRUE(memory.setBoolean(autoClean, true));
+    EXPECT_FALSE(memory.transact([&](DefaultsStore& within) { return within.setBoolean(scheduled, false) && false; }));
+    EXPECT_EQ(memory.boolean(scheduled), true);
+    EXPECT_TRUE(memory.transact(switchOff));
+    EXPECT_EQ(memory.boolean(scheduled), false);
+    EXPECT_EQ(memory.boolean(autoClean), false);
+}
+
+// Within a transaction the file reads as it stands: a damaged one as damaged until a change
+// replaces it (kept aside first, as every write keeps it), and a repair keeps the file as it was
+// aside before it writes.
+TEST(FileDefaultsStore, ATransactionKeepsADamagedFileAsideAsEveryWriteDoes)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{not json");
+    FileDefaultsStore store(path);
+    DefaultsStore::Reading::State seen = DefaultsStore::Reading::State::sound;
+    ASSERT_TRUE(store.transact([&](DefaultsStore& within) {
+        seen = within.read().state;
+        return within.setBoolean(QStringLiteral("plenwick.lowDiskAlerts"), true);
+    }));
+    EXPECT_EQ(seen, DefaultsStore::Reading::State::damaged);
+    const std::optional<QString> kept = store.text(DefaultsStore::keptAsideKey);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(testkit::readBytes(*kept), QByteArray("{not json"));
+    EXPECT_EQ(store.boolean(QStringLiteral("plenwick.lowDiskAlerts")), true);
+
+    const QDir prefs(dir.abs(QStringLiteral("prefs")));
+    const qsizetype asideBefore = prefs.entryList({QStringLiteral("preferences.json.damaged-*")}).size();
+    ASSERT_TRUE(store.transact([](DefaultsStore& within) { return within.repair({}); }));
+    EXPECT_FALSE(store.text(DefaultsStore::keptAsideKey).has_value()) << "the repair lets the copy go";
+    EXPECT_GT(prefs.entryList({QStringLiteral("preferences.json.damaged-*")}).size(), asideBefore)
+        << "the file as it was is kept aside first";
 }
 
 // A settings file past the size bound is refused before any wait for its lock, whoever keeps it:

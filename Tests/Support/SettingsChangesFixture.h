@@ -1,0 +1,63 @@
+#pragma once
+// The fixture of the tests of the changes to the settings the file did not take: the model over
+// the real settings file of a temporary home, its lock kept by another program when a test asks,
+// and waits for what stands and for every change to end. Header-only.
+
+#include "Support/AppFixture.h"
+
+#include "Operations/NotSavedRecord.h"
+#include "Operations/SettingsChanges.h"
+#include "Platform/LockedFile.h"
+
+#include <QTest>
+#include <memory>
+
+namespace plenwick::testkit {
+
+class SettingsChangesFixture : public AppFixture {
+protected:
+    using Asked = SettingsChanges::Asked;
+
+    // The model over the real settings file of this test's home.
+    Preferences fileSettings()
+    {
+        const Preferences settings(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()), home());
+        if (!settings.hasCompletedOnboarding())
+            EXPECT_TRUE(settings.setHasCompletedOnboarding(true));
+        AppModel::Services s = services();
+        s.preferences = settings;
+        makeModel(s);
+        return settings;
+    }
+    QString settingsFile() const { return FileDefaultsStore::standardPath(); }
+    QString lockFile() const { return LockedFile(settingsFile()).lockPath(); }
+    QString recordFile() const { return NotSavedRecord::beside(settingsFile()).path(); }
+    // Another program keeps the settings' lock while the returned value lives.
+    std::unique_ptr<ForeignLock> holdLock() const
+    {
+        EXPECT_TRUE(LockedFile(settingsFile()).makeFolder());
+        auto held = std::make_unique<ForeignLock>(lockFile());
+        EXPECT_TRUE(held->ok());
+        return held;
+    }
+    SettingsChanges& changes() { return model->settingsChanges(); }
+    // Waits until `names` stand, with the event loop running.
+    bool standsAs(const QStringList& names)
+    {
+        return QTest::qWaitFor([&] { return SettingsChanges::names(changes().standing()) == names; }, 10000);
+    }
+    // Waits until every change asked for has ended and the record is written.
+    bool settled()
+    {
+        if (!QTest::qWaitFor([&] { return !changes().writesPending(); }, 20000))
+            return false;
+        model->awaitScreenWork();
+        return !changes().writesPending();
+    }
+    Asked protecting(const QString& folder) const
+    {
+        return {QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey, folder, true};
+    }
+};
+
+} // namespace plenwick::testkit
