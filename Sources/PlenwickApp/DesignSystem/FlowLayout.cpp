@@ -133,10 +133,24 @@ QList<QSizeF> FlowLayout::sizes(const QList<QLayoutItem*>& items) const
 
 int FlowLayout::heightForWidth(int width) const
 {
+    const auto known = m_heights.constFind(width);
+    if (known != m_heights.cend())
+        return *known;
     const QMargins m = contentsMargins();
     const QSizeF size =
         fittingSize(sizes(visibleItems()), qreal(width - m.left() - m.right()), m_spacing, m_lineSpacing);
-    return int(std::ceil(size.height())) + m.top() + m.bottom();
+    const int height = int(std::ceil(size.height())) + m.top() + m.bottom();
+    if (m_heights.size() >= 8)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
+}
+
+void FlowLayout::invalidate()
+{
+    // A child added, taken away, shown, hidden or resized: every height goes.
+    m_heights.clear();
+    QLayout::invalidate();
 }
 
 QSize FlowLayout::sizeHint() const

@@ -8,6 +8,7 @@
 // a row; every other value, trailing included, keeps rows at the leading edge. The row rule is
 // a set of pure functions, tested without widgets. GUI thread only (the layout).
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <QPointF>
@@ -49,10 +50,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
 private:
     QList<QLayoutItem*> visibleItems() const;
     QList<QSizeF> sizes(const QList<QLayoutItem*>& items) const;
+
+    // The heights for the widths asked since the children last changed: a layout above asks
+    // for the same width several times a pass, and a flow of a thousand chips is worth keeping.
+    mutable QHash<int, int> m_heights;
 
     QList<QLayoutItem*> m_items;
     qreal m_spacing;

@@ -228,7 +228,17 @@ QWidget* SettingsView::noteRow(const Standing& change)
 void SettingsView::dropChange(quint64 serial)
 {
     m_parts->dropped.insert(serial);
-    m_model.settingsChanges().drop(serial);
+    if (!m_model.settingsChanges().drop(serial)) {
+        // Nothing is known of it any more (the file holds it, stored by another writer, or it was
+        // written back already): its row stays, saying it was saved, and tells a reader so.
+        m_parts->dropped.remove(serial);
+        for (const QList<Parts::NoteRow>& rows : std::as_const(m_parts->notes)) {
+            for (const Parts::NoteRow& row : rows) {
+                if (row.serial == serial && row.saved)
+                    row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"))->tell();
+            }
+        }
+    }
     changed();
 }
 
@@ -247,8 +257,7 @@ void SettingsView::refreshNotSaved()
             holdingNow = holdsRows();
         return *holdingNow;
     };
-    // The file as its writer left it, for a row that leaves while rows are held: read once, if at all.
-    std::optional<Preferences::Snapshot> file;
+
     bool holds = false;
 
     for (auto it = m_parts->notSaved.cbegin(); it != m_parts->notSaved.cend(); ++it) {
@@ -281,9 +290,7 @@ void SettingsView::refreshNotSaved()
             // press meant for it lands on it. One the user dropped goes.
             const bool held = !m_parts->dropped.contains(row.serial) && (focused || holding());
             if (held && !row.saved) {
-                if (!file)
-                    file = fileReading();
-                row.saved = ChangeWrites::holds(row.asked, *file);
+                row.saved = ChangeWrites::holds(row.asked, fileReading());
                 if (row.saved)
                     showSaved(row.widget, row.asked);
             }

@@ -106,9 +106,9 @@ void SettingsView::store(Change kind, const SettingsChanges::Asked& asked, std::
     m_parts->readAgain = readAgain;
 }
 
-Preferences::Snapshot SettingsView::fileReading() const
+const Preferences::Snapshot& SettingsView::fileReading() const
 {
-    return m_model.preferences().read();
+    return m_model.settingsChanges().fileReading();
 }
 
 void SettingsView::changed()
@@ -138,9 +138,11 @@ void SettingsView::flush()
         return;
     if (std::exchange(m_parts->readAgain, false)) {
         // One reading for every card, as the file's writer last left the file.
-        const Preferences::Snapshot reading = fileReading();
+        const Preferences::Snapshot& reading = fileReading();
         readBackAll(reading);
-        m_parts->lastRun = reading.lastScheduledRun();
+        // A scheduled run notes when it ran past the changes' writer: the later of the two stands.
+        if (const auto run = reading.lastScheduledRun(); run && (!m_parts->lastRun || *run > *m_parts->lastRun))
+            m_parts->lastRun = run;
         // A write may have found the settings file damaged and kept it aside.
         const QScopedValueRollback<bool> flushing(m_parts->flushing, true);
         m_model.checkPreferences(reading.soundness());

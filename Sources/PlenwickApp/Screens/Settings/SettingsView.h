@@ -131,7 +131,7 @@ private:
     // Every kind, from one reading.
     void readBackAll(const Preferences::Snapshot& preferences);
     // The settings file as its writer last read it, off the window's thread.
-    Preferences::Snapshot fileReading() const;
+    const Preferences::Snapshot& fileReading() const;
     // Whether a change that leaves now stays where it is, shown as saved: the pointer is over the
     // changes not saved, a button of them is down, or the keyboard is on a row that leaves.
     bool holdsRows() const;

@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <cmath>
 #include <unistd.h>
@@ -79,6 +80,40 @@ public:
     std::shared_ptr<bool> automatic = std::make_shared<bool>(true);
     std::optional<QDateTime> last;
     int checks = 0;
+};
+
+// A store in memory that counts how the window's thread reads it: whole readings and key-by-key
+// lookups (the changes' writer reads it on threads of its own).
+class WindowThreadReadings final : public DefaultsStore {
+public:
+    Reading read() const override
+    {
+        count(readings);
+        return m_values.read();
+    }
+    std::optional<QJsonValue> object(const QString& key) const override
+    {
+        count(lookups);
+        return m_values.object(key);
+    }
+    bool setObject(const QString& key, const QJsonValue& value) override { return m_values.setObject(key, value); }
+    bool removeObject(const QString& key) override { return m_values.removeObject(key); }
+    bool changeObject(const QString& key, const ValueChange& change) override
+    {
+        return m_values.changeObject(key, change);
+    }
+    bool repairAsRead(const Repairs& repairs) override { return m_values.repairAsRead(repairs); }
+
+    mutable std::atomic<int> readings{0};
+    mutable std::atomic<int> lookups{0};
+
+private:
+    static void count(std::atomic<int>& counter)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++counter;
+    }
+    InMemoryDefaultsStore m_values;
 };
 
 class SettingsScreen : public AppFixture {
@@ -1029,6 +1064,44 @@ TEST_F(SettingsScreen, TheScreenReadsTheSettingsOnceNotKeyByKey)
     EXPECT_LE(counting->readings.load(), 2);
 }
 
+// A change is read back from the file as its writer left it, off the window's thread: the window
+// opens no settings for a protection added or taken away, a module or the schedule switched, with a
+// thousand protected paths (it read them 11 to 12 times a change), and shows what they hold.
+TEST_F(SettingsScreen, AChangeReadsNoSettingsOnTheWindowsThread)
+{
+    auto counting = std::make_shared<WindowThreadReadings>();
+    AppModel::Services s = services();
+    s.preferences = Preferences(counting, home());
+    QSet<QString> paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.insert(home() + QStringLiteral("/Kept/folder-%1").arg(i));
+    ASSERT_TRUE(s.preferences.setProtectedPaths(paths));
+    ASSERT_TRUE(s.preferences.setScheduledScansEnabled(true));
+    makeModel(s);
+    show();
+    const QString added = home() + QStringLiteral("/Added");
+    chooser->answer = added;
+    counting->readings = 0;
+    counting->lookups = 0;
+    click(QStringLiteral("protected.add"));
+    settle();
+    EXPECT_EQ(view->state().protectedPaths.size(), 1001);
+    removeChip(QStringLiteral("protected.chip.") + added);
+    settle();
+    click(QStringLiteral("modules.switch.docker"));
+    settle();
+    click(QStringLiteral("automation.scheduledScans"));
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counting->readings.load(), 0);
+    EXPECT_EQ(counting->lookups.load(), 0);
+    EXPECT_EQ(view->state().protectedPaths.size(), 1000);
+    EXPECT_EQ(s.preferences.protectedPaths(), paths);
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_FALSE(s.preferences.scheduledScansEnabled());
+    EXPECT_FALSE(isOn(QStringLiteral("automation.scheduledScans")));
+}
+
 // A file that cannot be written at all (a file in the way of its folder) takes no change: each
 // stays where the user made it, marked, and its card says the file did not take it.
 TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeStayMarkedAndSaySo)
@@ -1163,6 +1236,124 @@ TEST_F(SettingsScreen, TheKeyboardStaysInTheCardAsChangesAreDroppedAndTryAgainSa
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_EQ(focused(), find(QStringLiteral("modules.switch.go")));
     EXPECT_TRUE(notSaved(QStringLiteral("modules")).isEmpty());
+}
+
+// A change the file takes while the pointer rests on its "Drop change" stays where it is, shown as
+// saved, and a press there lands on it: the change is written back ("Drop change: …"), as a drop
+// that came a moment late is. Nothing under the pointer moves meanwhile (its card keeps its height
+// though the chip the change kept goes), and once the pointer leaves, the row goes. Before, the
+// row left as the file took the change, and the press hit whatever moved under the pointer.
+TEST_F(SettingsScreen, ADropPressedAsTheFileTakesTheChangeLandsOnItsRow)
+{
+    const QString kept = home() + QStringLiteral("/Kept");
+    store->setTextList(Preferences::protectedPathsKey, {kept});
+    const QString name = QStringLiteral("Stop protecting ~/Kept");
+    for (const bool inTheMoment : {false, true}) {
+        SCOPED_TRACE(inTheMoment ? "pressed in the moment the file took it" : "pressed once it shows as saved");
+        makeModel();
+        // Heard before the screen hears it: a press in the turn the file took the change.
+        std::optional<QPoint> pressAt;
+        QObject::connect(&model->settingsChanges(), &SettingsChanges::standingChanged, model.get(), [&] {
+            if (inTheMoment && pressAt && model->settingsChanges().standing().isEmpty())
+                QMetaObject::invokeMethod(
+                    model.get(),
+                    [this, at = *std::exchange(pressAt, std::nullopt)] {
+                        QWidget* under = view->childAt(view->mapFromGlobal(at));
+                        ASSERT_NE(under, nullptr);
+                        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(at));
+                    },
+                    Qt::QueuedConnection);
+        });
+        show();
+        std::optional<testkit::ForeignLock> held;
+        ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+        held.emplace(LockedFile(preferencesPath()).lockPath());
+        ASSERT_TRUE(held->ok());
+        const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+        removeChip(QStringLiteral("protected.chip.") + kept);
+        settle();
+        ASSERT_EQ(notSaved(QStringLiteral("protectedSection")).size(), 1);
+        QAbstractButton* drop = notSavedButton(QStringLiteral("protectedSection"), QStringLiteral("drop"));
+        ASSERT_NE(drop, nullptr);
+        EXPECT_EQ(drop->accessibleName(), QStringLiteral("Drop change: ") + name);
+        QTest::mouseMove(drop, drop->rect().center());
+        QCoreApplication::processEvents();
+        const QPoint pointer = drop->mapToGlobal(drop->rect().center());
+        const auto under = [this, &pointer] { return view->childAt(view->mapFromGlobal(pointer)); };
+        ASSERT_EQ(under(), drop);
+        QWidget* card = find(QStringLiteral("protectedSection"));
+        const int cardHeight = card->height();
+        pressAt = pointer;
+
+        // The lock goes: the file takes the change as soon as the program sees it.
+        held.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000));
+        settle();
+        QCoreApplication::processEvents();
+        if (!inTheMoment) {
+            EXPECT_EQ(stored(Preferences::protectedPathsKey), list({}));
+            // The row stays where it was, saved, its drop under the pointer and named as it was.
+            EXPECT_EQ(notSaved(QStringLiteral("protectedSection")), QStringList{name + QStringLiteral(" was saved.")});
+            EXPECT_EQ(under(), drop);
+            EXPECT_EQ(drop->accessibleName(), QStringLiteral("Drop change: ") + name);
+            EXPECT_FALSE(notSavedButton(QStringLiteral("protectedSection"), QStringLiteral("retry"))->isVisible());
+            EXPECT_EQ(card->height(), cardHeight);
+            EXPECT_EQ(find(QStringLiteral("protected.chip.") + kept), nullptr) << "the file no longer protects it";
+            ASSERT_NE(under(), nullptr);
+            QTest::mouseClick(under(), Qt::LeftButton, {}, under()->mapFromGlobal(pointer));
+        }
+        // Either way the press dropped the change: the file protects the folder again.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                return model->settingsChanges().standing().isEmpty() && !model->settingsChanges().writesPending();
+            },
+            20000));
+        EXPECT_EQ(stored(Preferences::protectedPathsKey), list({kept}));
+        EXPECT_NE(find(QStringLiteral("protected.chip.") + kept), nullptr);
+        // The pointer leaves: what was saved leaves with it.
+        QTest::mouseMove(find(QStringLiteral("title")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notSaved(QStringLiteral("protectedSection")).isEmpty(); }, 2000))
+            << notSaved(QStringLiteral("protectedSection")).join(u'|').toStdString();
+        view.reset();
+        model.reset();
+    }
+}
+
+// The keyboard on "Drop change" as the file takes the change keeps it there: the row stays, shown as
+// saved, until the keyboard leaves it, and Space drops the change (written back).
+TEST_F(SettingsScreen, TheKeyboardOnADropAsTheFileTakesTheChangeKeepsItsRow)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseMove(find(QStringLiteral("title")));
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    click(QStringLiteral("modules.switch.docker"));
+    settle();
+    QAbstractButton* drop = notSavedButton(QStringLiteral("modules"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    drop->setFocus(Qt::TabFocusReason);
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000));
+    settle();
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("docker")}));
+    EXPECT_EQ(notSaved(QStringLiteral("modules")), QStringList{QStringLiteral("Scan Docker: Off was saved.")});
+    EXPECT_EQ(QApplication::focusWidget(), drop);
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    QTest::keyClick(drop, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return model->settingsChanges().standing().isEmpty() && !model->settingsChanges().writesPending();
+        },
+        20000));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
 }
 
 // The language note says that scan results are in the new language, and that the rest follows at
