@@ -6,7 +6,9 @@ lock, leaves the keyboard on the folder's chip: the other program then lets the 
 file still protects the folder, which the clean-up after a new scan leaves whole. A protection
 standing when the user quits is kept: the quit says so, and the next start, the lock still kept,
 shows it marked and removes nothing of the folder; the start after the program was killed shows
-it again, binding. Once the lock goes, the file takes it."""
+it again, binding. Once the lock goes, the file takes it. A "Drop change" the pointer rests on as
+the file takes its change stays where it is, shown as saved, and the press writes the change back;
+the row goes once the pointer leaves."""
 
 import fcntl
 import json
@@ -152,6 +154,31 @@ def scenario():
         session.wait_for("the file to take the protection", lambda: protected(s) == [registry], timeout=60)
         program.wait_gone(None, lambda n: n.startswith(f"Protect ~/{REGISTRY} was not saved"))
         session.wait_for("the record to go", lambda: record(s) == [])
+
+        s.step("Drop change under the pointer as the file takes the change")
+        lock = open(lock_path, "a")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        s.click(s.reveal(program, "push button", CHIP))
+        program.wait(None, lambda n: n.startswith(f"Stop protecting ~/{REGISTRY} was not saved"), timeout=30)
+        drop = s.reveal(program, "push button", f"Drop change: {CHIP}")
+        s.point(*drop.centre)
+        fcntl.flock(lock, fcntl.LOCK_UN)
+        lock.close()
+        session.wait_for("the file to take it", lambda: protected(s) == [], timeout=60)
+        saved = program.wait(None, f"{CHIP} was saved.", what="the row, shown as saved")
+        s.screenshot("saved-under-the-pointer")
+        still = program.find("push button", f"Drop change: {CHIP}")
+        s.check(still is not None and still.box == drop.box,
+                f"its Drop change stays under the pointer: {drop.box} then {still.box if still else None}")
+        s.check(saved.role == "notification", f"the saved line reads as the line it was: {saved.role}")
+        s.x(["xdotool", "click", "1"])
+        session.wait_for("the drop to write the protection back", lambda: protected(s) == [registry], timeout=60)
+        s.check(s.reveal(program, "push button", CHIP) is not None, "the folder's chip is back")
+        # The pointer leaves the changes: what was saved leaves with it.
+        s.point(*program.wait("page tab", "Settings").centre)
+        program.wait_gone(None, lambda n: n.endswith(" was saved."))
+        s.check(program.find("push button", lambda n: n.startswith("Drop change: ")) is None,
+                "no change is left to drop")
         s.check(s.quit(program) == 0, "quitting exits with 0")
         return s.failures
 

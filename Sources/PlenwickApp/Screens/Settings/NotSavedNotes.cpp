@@ -144,6 +144,17 @@ QWidget* SettingsView::notSavedBlock(const QString& card)
     layout->setContentsMargins(0, 0, 0, 0);
     block->setVisible(false);
     m_parts->notSaved.insert(card, block);
+    // The changes that stand as the screen is made are named as it is built, so that their
+    // buttons stand in the Tab chain in the order made (placed there one by one afterwards, a
+    // record of thousands took seconds).
+    QList<Parts::NoteRow>& rows = m_parts->notes[card];
+    for (const Standing& change : m_model.settingsChanges().standing()) {
+        if (cardOf(change.asked.key) != card)
+            continue;
+        QWidget* row = noteRow(change);
+        layout->addWidget(row);
+        rows.append({change.serial, row, change.asked});
+    }
     return block;
 }
 
@@ -321,9 +332,7 @@ void SettingsView::refreshNotSaved()
                     continue;
                 while (at < next.size() && next.at(at).serial < change->serial)
                     merged.append(next.at(at++));
-                Parts::NoteRow row{change->serial, noteRow(*change), change->asked};
-                told.append(row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence")));
-                merged.append(row);
+                merged.append({change->serial, noteRow(*change), change->asked});
             }
             while (at < next.size())
                 merged.append(next.at(at++));
@@ -365,9 +374,19 @@ void SettingsView::refreshNotSaved()
             const bool retrying = changes.isRetrying(row.serial);
             if (!redraw && row.drawn == *change && retrying == row.retrying)
                 continue;
+            // Under the pointer a line that comes, goes or grows (the lock let go: trying again)
+            // would move what the pointer is on: it is drawn once the pointer has left, unless
+            // the user asked for it there (Try again).
+            if (row.drawn && !m_parts->retried.contains(row.serial) && holding()) {
+                holds = true;
+                continue;
+            }
+            auto* line = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
+            // A change named for the first time is told to a reader.
+            if (!row.drawn)
+                told.append(line);
             row.drawn = *change;
             row.retrying = retrying;
-            auto* line = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
             line->setText(changes.cardSentence(*change));
             // Whether it is being written again, or when that last failed.
             auto* status = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
@@ -448,9 +467,9 @@ void SettingsView::showSaved(QWidget* row, const SettingsChanges::Asked& asked)
     // Nothing in it moves: its lines keep their heights (what it says now is shorter than what
     // it said), and the drop its place.
     line->setFixedHeight(line->height());
-    if (status->isVisibleTo(row))
-        status->setFixedHeight(status->height());
+    status->parentWidget()->setFixedHeight(status->parentWidget()->height());
     line->setText(text("%@ was saved.", {asked.name}));
+    line->setColor(Palette::secondary);
     status->setText(QString());
     if (retry->hasFocus())
         drop->setFocus(Qt::OtherFocusReason);

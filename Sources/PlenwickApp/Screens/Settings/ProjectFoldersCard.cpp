@@ -31,15 +31,16 @@ QWidget* SettingsView::projectFolders()
 
 void SettingsView::rebuildProjectChips()
 {
-    QHash<QString, QString> notSaved;
-    for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
-        if (change.asked.key == Preferences::projectRootsKey)
-            notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
-    }
+    const QHash<QString, QString> notSaved =
+        chipMarks(m_model.settingsChanges().standing(), Preferences::projectRootsKey);
     const QStringList& roots = m_state.projectRoots;
     // Most changes move neither the list nor its marks.
-    if (roots == m_parts->projectChipsShown && notSaved == m_parts->projectMarksShown)
+    if (roots == m_parts->projectChipsShown) {
+        // The list as it was: only the marks that moved are drawn again.
+        if (notSaved != m_parts->projectMarksShown)
+            remark(m_parts->projectChipOf, std::exchange(m_parts->projectMarksShown, notSaved), notSaved);
         return;
+    }
     m_parts->projectChipsShown = roots;
     m_parts->projectMarksShown = notSaved;
     QStringList names;
@@ -53,8 +54,11 @@ void SettingsView::rebuildProjectChips()
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
         return chip;
     });
-    for (qsizetype i = 0; i < chips.size(); ++i)
+    m_parts->projectChipOf.clear();
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        m_parts->projectChipOf.insert(roots.at(i), chips.at(i));
         chips.at(i)->setNotSaved(notSaved.value(roots.at(i)));
+    }
 }
 
 void SettingsView::addProjectFolder()

@@ -98,15 +98,16 @@ void SettingsView::rebuildProtectedChips()
 {
     // A chip whose change the file did not take is marked, and says which holds meanwhile:
     // protected all the same, or still protected.
-    QHash<QString, QString> notSaved;
-    for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
-        if (change.asked.key == Preferences::protectedPathsKey)
-            notSaved.insert(change.asked.entry, SettingsChanges::markFor(change));
-    }
+    const QHash<QString, QString> notSaved =
+        chipMarks(m_model.settingsChanges().standing(), Preferences::protectedPathsKey);
     const QStringList& paths = m_state.protectedPaths;
     // Most changes move neither the list nor its marks.
-    if (paths == m_parts->protectedChipsShown && notSaved == m_parts->protectedMarksShown)
+    if (paths == m_parts->protectedChipsShown) {
+        // The list as it was: only the marks that moved are drawn again.
+        if (notSaved != m_parts->protectedMarksShown)
+            remark(m_parts->protectedChipOf, std::exchange(m_parts->protectedMarksShown, notSaved), notSaved);
         return;
+    }
     m_parts->protectedChipsShown = paths;
     m_parts->protectedMarksShown = notSaved;
     QStringList names;
@@ -121,8 +122,11 @@ void SettingsView::rebuildProtectedChips()
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
         return chip;
     });
-    for (qsizetype i = 0; i < chips.size(); ++i)
+    m_parts->protectedChipOf.clear();
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        m_parts->protectedChipOf.insert(paths.at(i), chips.at(i));
         chips.at(i)->setNotSaved(notSaved.value(paths.at(i)));
+    }
 }
 
 void SettingsView::addProtectedPath()

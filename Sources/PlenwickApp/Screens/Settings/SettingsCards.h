@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QSet>
@@ -167,6 +168,38 @@ inline QList<PathChip*> syncChips(QWidget* holder, const QStringList& wanted,
     return next;
 }
 
+// The marks of the chips of the list `key` whose changes stand, by entry: what a reader hears of
+// each ("not saved, protected all the same"), worked out once for each kind of change.
+inline QHash<QString, QString> chipMarks(const QList<SettingsChanges::Standing>& standing, const QString& key)
+{
+    QHash<QString, QString> marks;
+    std::optional<QString> adds;
+    std::optional<QString> takes;
+    for (const SettingsChanges::Standing& change : standing) {
+        if (change.asked.key != key)
+            continue;
+        std::optional<QString>& mark = change.asked.adds ? adds : takes;
+        if (!mark)
+            mark = SettingsChanges::markFor(change);
+        marks.insert(change.asked.entry, *mark);
+    }
+    return marks;
+}
+
+// Marks the chips of `chipOf` (by entry) as `marks` says where it says otherwise than `shown`.
+inline void remark(const QHash<QString, PathChip*>& chipOf, const QHash<QString, QString>& shown,
+                   const QHash<QString, QString>& marks)
+{
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+        if (PathChip* chip = chipOf.value(it.key()); chip && shown.value(it.key()) != it.value())
+            chip->setNotSaved(it.value());
+    }
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        if (PathChip* chip = chipOf.value(it.key()); chip && !marks.contains(it.key()))
+            chip->setNotSaved(QString());
+    }
+}
+
 } // namespace SettingsCards
 
 // The widgets the refresh keeps in step with the state.
@@ -187,12 +220,14 @@ struct SettingsView::Parts {
     // What the chips show now: the list, and each mark of a change not saved by entry.
     std::optional<QStringList> projectChipsShown;
     QHash<QString, QString> projectMarksShown;
+    QHash<QString, PathChip*> projectChipOf;
     StyledLabel* noProjectFolders = nullptr;
     StyledLabel* rootError = nullptr;
 
     QWidget* protectedChips = nullptr;
     std::optional<QStringList> protectedChipsShown;
     QHash<QString, QString> protectedMarksShown;
+    QHash<QString, PathChip*> protectedChipOf;
     StyledLabel* protectedError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;
@@ -264,6 +299,8 @@ struct SettingsView::Parts {
     bool readAgain = false;
     bool queued = false;
     bool flushing = false;
+    // Since the screen was last drawn.
+    QElapsedTimer sinceDrawn;
 };
 
 } // namespace plenwick

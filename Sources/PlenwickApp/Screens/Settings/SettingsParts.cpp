@@ -93,12 +93,15 @@ void PathChip::setNotSaved(const QString& mark)
 {
     if (mark == m_notSaved)
         return;
+    const QSize before = sizeHint();
     m_notSaved = mark;
     setToolTip(mark.isEmpty() ? m_text : m_text + QStringLiteral(" — ") + mark);
     // The button that takes it away says it too: its change may not be the file's yet.
     if (m_remove)
         m_remove->setAccessibleDescription(mark);
-    updateGeometry();
+    // The sign takes the place of a symbol, where there is one: its list need not be laid out anew.
+    if (sizeHint() != before)
+        updateGeometry();
     invalidate();
 }
 

@@ -123,19 +123,28 @@ void SettingsView::later(bool readAgain)
     m_parts->readAgain = m_parts->readAgain || readAgain;
     if (std::exchange(m_parts->queued, true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_parts->queued = false;
-            flush();
-        },
-        Qt::QueuedConnection);
+    const auto drawn = [this] {
+        m_parts->queued = false;
+        flush();
+    };
+    // Where the cards name hundreds of changes not saved, which the file takes one a turn as a
+    // record of them is stored, each drawing lays out every row: it is drawn at most four times a
+    // second, so that the window answers meanwhile.
+    qsizetype rows = 0;
+    for (const QList<Parts::NoteRow>& card : std::as_const(m_parts->notes))
+        rows += card.size();
+    const qint64 wait = rows > manyRows && m_parts->sinceDrawn.isValid() ? 250 - m_parts->sinceDrawn.elapsed() : 0;
+    if (wait > 0)
+        QTimer::singleShot(int(wait), this, drawn);
+    else
+        QMetaObject::invokeMethod(this, drawn, Qt::QueuedConnection);
 }
 
 void SettingsView::flush()
 {
     if (!std::exchange(m_parts->dirty, false))
         return;
+    m_parts->sinceDrawn.start();
     if (std::exchange(m_parts->readAgain, false)) {
         // One reading for every card, as the file's writer last left the file.
         const Preferences::Snapshot& reading = fileReading();
@@ -180,6 +189,9 @@ QWidget* SettingsView::buildContent()
 
 QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes)
 {
+    // A card kept taller than its content while rows are held (holdCards) keeps the room under it.
+    if (auto* column = qobject_cast<QBoxLayout*>(card->layout()))
+        column->addStretch(1);
     return ScreenParts::column(9, QList<QWidget*>{heading, card} + notes);
 }
 

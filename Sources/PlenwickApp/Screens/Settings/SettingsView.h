@@ -108,6 +108,9 @@ public:
         language
     };
     static constexpr int changeKinds = 8;
+    // Past this many changes not saved named in the cards, the answers of their writes are drawn
+    // at most four times a second.
+    static constexpr int manyRows = 50;
 
 private:
     struct Parts;
