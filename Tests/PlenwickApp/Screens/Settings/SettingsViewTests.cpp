@@ -1320,6 +1320,48 @@ TEST_F(SettingsScreen, ADropPressedAsTheFileTakesTheChangeLandsOnItsRow)
     }
 }
 
+// Under a pointer resting on the changes not saved, a line that would come as the program writes a
+// change again of its own (the lock let go) waits until the pointer has left, so that the buttons
+// under it do not move; the user's own Try again says at once that it tries. On a real X server
+// the Drop change under the pointer moved 21 pixels down as the lock went.
+TEST_F(SettingsScreen, ALineThatWouldMoveTheButtonsUnderThePointerWaitsForItToLeave)
+{
+    show();
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+    held.emplace(LockedFile(preferencesPath()).lockPath());
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    click(QStringLiteral("modules.switch.docker"));
+    settle();
+    QAbstractButton* drop = notSavedButton(QStringLiteral("modules"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    auto* status = notSavedRows(QStringLiteral("modules")).first()->findChild<StyledLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    QTest::mouseMove(drop, drop->rect().center());
+    QCoreApplication::processEvents();
+    const QPoint place = drop->mapTo(view.get(), QPoint());
+
+    // Written again of the program's own, as when the lock's watch sees it go.
+    model->settingsChanges().retryAll();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(status->isVisibleTo(view.get())) << status->text().toStdString();
+    EXPECT_EQ(drop->mapTo(view.get(), QPoint()), place);
+
+    // The pointer leaves: the line says what became of it.
+    QTest::mouseMove(find(QStringLiteral("title")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->isVisibleTo(view.get()); }, 3000));
+
+    // The user's own Try again, under the pointer, says at once that it tries.
+    QTest::mouseMove(drop, drop->rect().center());
+    QAbstractButton* retry = notSavedButton(QStringLiteral("modules"), QStringLiteral("retry"));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    EXPECT_TRUE(status->isVisibleTo(view.get()));
+    EXPECT_EQ(status->text(), QStringLiteral("Trying to save it again…"));
+    settle();
+}
+
 // The keyboard on "Drop change" as the file takes the change keeps it there: the row stays, shown as
 // saved, until the keyboard leaves it, and Space drops the change (written back).
 TEST_F(SettingsScreen, TheKeyboardOnADropAsTheFileTakesTheChangeKeepsItsRow)
