@@ -14,10 +14,7 @@ QWidget* SettingsView::projectFolders()
     column->addWidget(wrapping(text("Changes apply on the next scan."), Type::bodySmall, Palette::tertiary));
     m_parts->noProjectFolders = wrapping(text("No project folders selected."), Type::bodySmall, Palette::secondary);
     column->addWidget(m_parts->noProjectFolders);
-    m_parts->projectChips = new QWidget;
-    m_parts->projectChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
-    m_parts->projectChips->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_parts->projectChips);
+    column->addWidget(m_parts->projectChips.holder);
     m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->rootError->setObjectName(QStringLiteral("projectFolders.error"));
     column->addWidget(m_parts->rootError);
@@ -31,34 +28,14 @@ QWidget* SettingsView::projectFolders()
 
 void SettingsView::rebuildProjectChips()
 {
-    const QHash<QString, QString> notSaved =
-        chipMarks(m_model.settingsChanges().standing(), Preferences::projectRootsKey);
-    const QStringList& roots = m_state.projectRoots;
-    // Most changes move neither the list nor its marks.
-    if (roots == m_parts->projectChipsShown) {
-        // The list as it was: only the marks that moved are drawn again.
-        if (notSaved != m_parts->projectMarksShown)
-            remark(m_parts->projectChipOf, std::exchange(m_parts->projectMarksShown, notSaved), notSaved);
-        return;
-    }
-    m_parts->projectChipsShown = roots;
-    m_parts->projectMarksShown = notSaved;
-    QStringList names;
-    names.reserve(roots.size());
-    for (const QString& root : roots)
-        names.append(QStringLiteral("projectFolders.chip.") + root);
-    const QList<PathChip*> chips = syncChips(m_parts->projectChips, names, [this, &roots](qsizetype i) {
-        const QString& root = roots.at(i);
-        auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
-                                  text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
-        chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
-        return chip;
-    });
-    m_parts->projectChipOf.clear();
-    for (qsizetype i = 0; i < chips.size(); ++i) {
-        m_parts->projectChipOf.insert(roots.at(i), chips.at(i));
-        chips.at(i)->setNotSaved(notSaved.value(roots.at(i)));
-    }
+    showChips(m_parts->projectChips, m_state.projectRoots, m_model.settingsChanges().standing(),
+              Preferences::projectRootsKey, QStringLiteral("projectFolders.chip."), [this](const QString& root) {
+                  auto* chip =
+                      new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
+                                   text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
+                  chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
+                  return chip;
+              });
 }
 
 void SettingsView::addProjectFolder()

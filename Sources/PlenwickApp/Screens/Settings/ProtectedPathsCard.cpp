@@ -33,10 +33,7 @@ QWidget* SettingsView::protectedSection()
     builtIn->addWidget(names);
     column->addWidget(boxOf(builtIn));
 
-    m_parts->protectedChips = new QWidget;
-    m_parts->protectedChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
-    m_parts->protectedChips->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_parts->protectedChips);
+    column->addWidget(m_parts->protectedChips.holder);
     m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
     column->addWidget(m_parts->protectedError);
@@ -96,37 +93,17 @@ void SettingsView::refreshSettingsHealth()
 
 void SettingsView::rebuildProtectedChips()
 {
-    // A chip whose change the file did not take is marked, and says which holds meanwhile:
-    // protected all the same, or still protected.
-    const QHash<QString, QString> notSaved =
-        chipMarks(m_model.settingsChanges().standing(), Preferences::protectedPathsKey);
-    const QStringList& paths = m_state.protectedPaths;
-    // Most changes move neither the list nor its marks.
-    if (paths == m_parts->protectedChipsShown) {
-        // The list as it was: only the marks that moved are drawn again.
-        if (notSaved != m_parts->protectedMarksShown)
-            remark(m_parts->protectedChipOf, std::exchange(m_parts->protectedMarksShown, notSaved), notSaved);
-        return;
-    }
-    m_parts->protectedChipsShown = paths;
-    m_parts->protectedMarksShown = notSaved;
-    QStringList names;
-    names.reserve(paths.size());
-    for (const QString& path : paths)
-        names.append(QStringLiteral("protected.chip.") + path);
-    const QList<PathChip*> chips = syncChips(m_parts->protectedChips, names, [this, &paths](qsizetype i) {
-        const QString& path = paths.at(i);
-        const QString display = HomePath::display(path, home());
-        auto* chip = new PathChip(display, QStringLiteral("lock"), Palette::tertiary,
-                                  text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
-        chip->setObjectName(QStringLiteral("protected.chip.") + path);
-        return chip;
-    });
-    m_parts->protectedChipOf.clear();
-    for (qsizetype i = 0; i < chips.size(); ++i) {
-        m_parts->protectedChipOf.insert(paths.at(i), chips.at(i));
-        chips.at(i)->setNotSaved(notSaved.value(paths.at(i)));
-    }
+    // A chip whose change the file did not take is marked: protected all the same, or still
+    // protected.
+    showChips(m_parts->protectedChips, m_state.protectedPaths, m_model.settingsChanges().standing(),
+              Preferences::protectedPathsKey, QStringLiteral("protected.chip."), [this](const QString& path) {
+                  const QString display = HomePath::display(path, home());
+                  auto* chip =
+                      new PathChip(display, QStringLiteral("lock"), Palette::tertiary,
+                                   text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
+                  chip->setObjectName(QStringLiteral("protected.chip.") + path);
+                  return chip;
+              });
 }
 
 void SettingsView::addProtectedPath()

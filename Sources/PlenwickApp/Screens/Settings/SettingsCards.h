@@ -168,9 +168,28 @@ inline QList<PathChip*> syncChips(QWidget* holder, const QStringList& wanted,
     return next;
 }
 
-// The marks of the chips of the list `key` whose changes stand, by entry: what a reader hears of
-// each ("not saved, protected all the same"), worked out once for each kind of change.
-inline QHash<QString, QString> chipMarks(const QList<SettingsChanges::Standing>& standing, const QString& key)
+// A list of path chips (the project folders, the protected paths): where they stand, and what they
+// show now: the entries, each one's mark of a change not saved, and each one's chip.
+struct ChipList {
+    // The chips' flow (spacing 6, line spacing 6, from the leading edge), hidden while it has none.
+    QWidget* holder = []() {
+        auto* flow = new QWidget;
+        flow->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
+        flow->layout()->setContentsMargins(0, 0, 0, 0);
+        return flow;
+    }();
+    std::optional<QStringList> shown;
+    QHash<QString, QString> marks;
+    QHash<QString, PathChip*> chipOf;
+};
+
+// Shows `entries` as `list`'s chips (objectName `prefix` and the entry; `make` makes one), each
+// marked as the standing changes of the list's setting `key` say (what a reader hears, "not saved,
+// protected all the same", worked out once a kind of change). Most changes move neither the list
+// nor its marks; one that moves only marks draws those chips again, and one that moves the list
+// makes and takes away only its own chips (syncChips).
+inline void showChips(ChipList& list, const QStringList& entries, const QList<SettingsChanges::Standing>& standing,
+                      const QString& key, const QString& prefix, const std::function<PathChip*(const QString&)>& make)
 {
     QHash<QString, QString> marks;
     std::optional<QString> adds;
@@ -183,20 +202,30 @@ inline QHash<QString, QString> chipMarks(const QList<SettingsChanges::Standing>&
             mark = SettingsChanges::markFor(change);
         marks.insert(change.asked.entry, *mark);
     }
-    return marks;
-}
-
-// Marks the chips of `chipOf` (by entry) as `marks` says where it says otherwise than `shown`.
-inline void remark(const QHash<QString, PathChip*>& chipOf, const QHash<QString, QString>& shown,
-                   const QHash<QString, QString>& marks)
-{
-    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
-        if (PathChip* chip = chipOf.value(it.key()); chip && shown.value(it.key()) != it.value())
-            chip->setNotSaved(it.value());
+    if (entries == list.shown) {
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+            if (PathChip* chip = list.chipOf.value(it.key()); chip && list.marks.value(it.key()) != it.value())
+                chip->setNotSaved(it.value());
+        }
+        for (auto it = list.marks.cbegin(); it != list.marks.cend(); ++it) {
+            if (PathChip* chip = list.chipOf.value(it.key()); chip && !marks.contains(it.key()))
+                chip->setNotSaved(QString());
+        }
+        list.marks = marks;
+        return;
     }
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        if (PathChip* chip = chipOf.value(it.key()); chip && !marks.contains(it.key()))
-            chip->setNotSaved(QString());
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QString& entry : entries)
+        names.append(prefix + entry);
+    const QList<PathChip*> chips =
+        syncChips(list.holder, names, [&make, &entries](qsizetype i) { return make(entries.at(i)); });
+    list.shown = entries;
+    list.marks = marks;
+    list.chipOf.clear();
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        list.chipOf.insert(entries.at(i), chips.at(i));
+        chips.at(i)->setNotSaved(marks.value(entries.at(i)));
     }
 }
 
@@ -216,18 +245,11 @@ struct SettingsView::Parts {
     // The modules without a place here whose folders this home holds, read as the card is made.
     QSet<ModuleID> modulesFoundHere;
 
-    QWidget* projectChips = nullptr;
-    // What the chips show now: the list, and each mark of a change not saved by entry.
-    std::optional<QStringList> projectChipsShown;
-    QHash<QString, QString> projectMarksShown;
-    QHash<QString, PathChip*> projectChipOf;
+    SettingsCards::ChipList projectChips;
     StyledLabel* noProjectFolders = nullptr;
     StyledLabel* rootError = nullptr;
 
-    QWidget* protectedChips = nullptr;
-    std::optional<QStringList> protectedChipsShown;
-    QHash<QString, QString> protectedMarksShown;
-    QHash<QString, PathChip*> protectedChipOf;
+    SettingsCards::ChipList protectedChips;
     StyledLabel* protectedError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;

@@ -40,7 +40,6 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 #include <QTimeZone>
 #include <cmath>
 #include <unistd.h>
@@ -82,40 +81,6 @@ public:
     int checks = 0;
 };
 
-// A store in memory that counts how the window's thread reads it: whole readings and key-by-key
-// lookups (the changes' writer reads it on threads of its own).
-class WindowThreadReadings final : public DefaultsStore {
-public:
-    Reading read() const override
-    {
-        count(readings);
-        return m_values.read();
-    }
-    std::optional<QJsonValue> object(const QString& key) const override
-    {
-        count(lookups);
-        return m_values.object(key);
-    }
-    bool setObject(const QString& key, const QJsonValue& value) override { return m_values.setObject(key, value); }
-    bool removeObject(const QString& key) override { return m_values.removeObject(key); }
-    bool changeObject(const QString& key, const ValueChange& change) override
-    {
-        return m_values.changeObject(key, change);
-    }
-    bool repairAsRead(const Repairs& repairs) override { return m_values.repairAsRead(repairs); }
-
-    mutable std::atomic<int> readings{0};
-    mutable std::atomic<int> lookups{0};
-
-private:
-    static void count(std::atomic<int>& counter)
-    {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            ++counter;
-    }
-    InMemoryDefaultsStore m_values;
-};
-
 class SettingsScreen : public AppFixture {
 protected:
     void SetUp() override
@@ -154,6 +119,14 @@ protected:
 
     QString configHome() const { return home() + QStringLiteral("/.config"); }
     QString preferencesPath() const { return configHome() + QStringLiteral("/Plenwick/preferences.json"); }
+
+    // Another program keeps the settings' lock, in `held`, until it is let go (reset).
+    void keepLock(std::optional<testkit::ForeignLock>& held) const
+    {
+        ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
+        held.emplace(LockedFile(preferencesPath()).lockPath());
+        ASSERT_TRUE(held->ok());
+    }
 
     // Every change of the settings asked for has landed, and the screen has heard the file's
     // answers and drawn them, as it does when the turn of the event loop that brought them ends:
@@ -1069,7 +1042,7 @@ TEST_F(SettingsScreen, TheScreenReadsTheSettingsOnceNotKeyByKey)
 // thousand protected paths (it read them 11 to 12 times a change), and shows what they hold.
 TEST_F(SettingsScreen, AChangeReadsNoSettingsOnTheWindowsThread)
 {
-    auto counting = std::make_shared<WindowThreadReadings>();
+    auto counting = std::make_shared<testkit::CountingDefaultsStore>();
     AppModel::Services s = services();
     s.preferences = Preferences(counting, home());
     QSet<QString> paths;
@@ -1081,8 +1054,8 @@ TEST_F(SettingsScreen, AChangeReadsNoSettingsOnTheWindowsThread)
     show();
     const QString added = home() + QStringLiteral("/Added");
     chooser->answer = added;
-    counting->readings = 0;
-    counting->lookups = 0;
+    counting->windowReadings = 0;
+    counting->windowLookups = 0;
     click(QStringLiteral("protected.add"));
     settle();
     EXPECT_EQ(view->state().protectedPaths.size(), 1001);
@@ -1093,8 +1066,8 @@ TEST_F(SettingsScreen, AChangeReadsNoSettingsOnTheWindowsThread)
     click(QStringLiteral("automation.scheduledScans"));
     settle();
     QCoreApplication::processEvents();
-    EXPECT_EQ(counting->readings.load(), 0);
-    EXPECT_EQ(counting->lookups.load(), 0);
+    EXPECT_EQ(counting->windowReadings.load(), 0);
+    EXPECT_EQ(counting->windowLookups.load(), 0);
     EXPECT_EQ(view->state().protectedPaths.size(), 1000);
     EXPECT_EQ(s.preferences.protectedPaths(), paths);
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
@@ -1195,9 +1168,7 @@ TEST_F(SettingsScreen, TheKeyboardStaysInTheCardAsChangesAreDroppedAndTryAgainSa
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     std::optional<testkit::ForeignLock> held;
-    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
-    held.emplace(LockedFile(preferencesPath()).lockPath());
-    ASSERT_TRUE(held->ok());
+    ASSERT_NO_FATAL_FAILURE(keepLock(held));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
     click(QStringLiteral("modules.switch.docker"));
     click(QStringLiteral("modules.switch.go"));
@@ -1266,9 +1237,7 @@ TEST_F(SettingsScreen, ADropPressedAsTheFileTakesTheChangeLandsOnItsRow)
         });
         show();
         std::optional<testkit::ForeignLock> held;
-        ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
-        held.emplace(LockedFile(preferencesPath()).lockPath());
-        ASSERT_TRUE(held->ok());
+        ASSERT_NO_FATAL_FAILURE(keepLock(held));
         const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
         removeChip(QStringLiteral("protected.chip.") + kept);
         settle();
@@ -1328,9 +1297,7 @@ TEST_F(SettingsScreen, ALineThatWouldMoveTheButtonsUnderThePointerWaitsForItToLe
 {
     show();
     std::optional<testkit::ForeignLock> held;
-    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
-    held.emplace(LockedFile(preferencesPath()).lockPath());
-    ASSERT_TRUE(held->ok());
+    ASSERT_NO_FATAL_FAILURE(keepLock(held));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
     click(QStringLiteral("modules.switch.docker"));
     settle();
@@ -1371,9 +1338,7 @@ TEST_F(SettingsScreen, TheKeyboardOnADropAsTheFileTakesTheChangeKeepsItsRow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QTest::mouseMove(find(QStringLiteral("title")));
     std::optional<testkit::ForeignLock> held;
-    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
-    held.emplace(LockedFile(preferencesPath()).lockPath());
-    ASSERT_TRUE(held->ok());
+    ASSERT_NO_FATAL_FAILURE(keepLock(held));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
     click(QStringLiteral("modules.switch.docker"));
     settle();
@@ -1405,9 +1370,7 @@ TEST_F(SettingsScreen, TheLanguageNoteShowsOnlyOnceTheFileHoldsTheChoice)
 {
     show();
     std::optional<testkit::ForeignLock> held;
-    ASSERT_TRUE(LockedFile(preferencesPath()).makeFolder());
-    held.emplace(LockedFile(preferencesPath()).lockPath());
-    ASSERT_TRUE(held->ok());
+    ASSERT_NO_FATAL_FAILURE(keepLock(held));
     const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
     auto* picker = find<QComboBox>(QStringLiteral("language.picker"));
     const int french = picker->findText(QStringLiteral("Français"));
