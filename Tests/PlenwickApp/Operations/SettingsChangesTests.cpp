@@ -484,10 +484,29 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrS
                   QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
                                  "saved: %2. Nothing is removed until it can be read or you drop the changes it keeps.")
                       .arg(recordFile(), c.reason));
-        // A change of this run is not written over it.
+        // A removal it stops names the record and says what to do; the quit, that it stays and
+        // binds at the next start too.
+        const QString record = QStringLiteral("~/.config/Plenwick/changes-not-saved.json");
+        const QStringList names = SettingsChanges::names(binding);
+        EXPECT_EQ(changes().stopSentence(names),
+                  QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
+                                 "saved (%2): nothing is removed until you correct it or drop it in Settings.")
+                      .arg(record, c.reason));
+        EXPECT_EQ(changes().quitSentence(names),
+                  QStringLiteral(
+                      "Plenwick cannot read %1 (%2): it stays as it is, and at the next start too nothing is "
+                      "removed until you correct it or drop it in Settings.")
+                      .arg(record, c.reason));
+        // A change of this run is not written over it; the quit says it is not kept.
         changes().ask(nullptr, {QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true});
         ASSERT_TRUE(settled());
         EXPECT_EQ(NotSavedRecord::beside(settingsFile()).read().problem, std::optional<QString>(c.reason));
+        if (!changes().standing().isEmpty() && changes().standing().last().asked.key == Preferences::lowDiskAlertsKey)
+            EXPECT_TRUE(changes()
+                            .quitSentence(SettingsChanges::names(changes().standing()))
+                            .endsWith(QStringLiteral("Plenwick could not keep it for its next start either (%1: %2): "
+                                                     "make the change again in Settings then.")
+                                          .arg(record, c.reason)));
 
         // Set aside, it is kept beside under another name, and nothing binds any more.
         changes().drop(binding.first().serial);
