@@ -82,6 +82,32 @@ void watch(BackgroundThreads& threads, const QString& path, const std::shared_pt
 
 } // namespace
 
+namespace {
+
+// What makes two changes of the same setting, or of the same entry of a list, one subject.
+QString subjectOf(const SettingsChanges::Asked& asked)
+{
+    return asked.key + QChar(0) + asked.entry;
+}
+
+// `changes` in order, each subject's last in place of its earlier ones: linear in the changes.
+QList<SettingsChanges::Asked> lastWords(const QList<SettingsChanges::Asked>& changes)
+{
+    QHash<QString, qsizetype> latest;
+    latest.reserve(changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        latest.insert(subjectOf(changes.at(i)), i);
+    QList<SettingsChanges::Asked> last;
+    last.reserve(latest.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (latest.value(subjectOf(changes.at(i))) == i)
+            last.append(changes.at(i));
+    }
+    return last;
+}
+
+} // namespace
+
 // --- Life --------------------------------------------------------------------------------------
 
 SettingsChanges::SettingsChanges(QObject& owner, BackgroundThreads& threads, ScreenWorkOperation& work,
@@ -184,7 +210,7 @@ void SettingsChanges::write(QObject* context, Write write, std::function<void(bo
     if (!asked.name.isEmpty()) {
         // The user's word on that setting now: an earlier change of it, stored a moment ago, has
         // nothing left for a drop to write back.
-        std::erase_if(m_storedLately, [&asked](const auto& lately) { return lately.second.first.sameSubject(asked); });
+        m_storedLately.remove(subjectOf(asked));
         standingUpdated();
     }
     if (!m_writing)
@@ -348,9 +374,8 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     if (storedAtLast) {
         // Its row may still be under the user's pointer: a drop pressed there writes back what
         // the file held.
-        std::erase_if(m_storedLately,
-                      [&write](const auto& lately) { return lately.second.first.sameSubject(write.asked); });
-        m_storedLately[serial] = {write.asked, std::make_shared<const ChangeWrites::Prior>(prior)};
+        m_storedLately.insert(subjectOf(write.asked),
+                              {serial, write.asked, std::make_shared<const ChangeWrites::Prior>(prior)});
         Q_EMIT storedLater(write.asked);
         if (write.asked.key == Preferences::scheduledScansKey || write.asked.key == Preferences::cadenceKey)
             Q_EMIT scheduleStoredLater();
@@ -416,32 +441,6 @@ bool SettingsChanges::holdsBack(Road road) const
     const QList<Asked> last = outstanding();
     return std::any_of(last.cbegin(), last.cend(), [road](const Asked& asked) { return binds(asked) & road; });
 }
-
-namespace {
-
-// What makes two changes of the same setting, or of the same entry of a list, one subject.
-QString subjectOf(const SettingsChanges::Asked& asked)
-{
-    return asked.key + QChar(0) + asked.entry;
-}
-
-// `changes` in order, each subject's last in place of its earlier ones: linear in the changes.
-QList<SettingsChanges::Asked> lastWords(const QList<SettingsChanges::Asked>& changes)
-{
-    QHash<QString, qsizetype> latest;
-    latest.reserve(changes.size());
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        latest.insert(subjectOf(changes.at(i)), i);
-    QList<SettingsChanges::Asked> last;
-    last.reserve(latest.size());
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (latest.value(subjectOf(changes.at(i))) == i)
-            last.append(changes.at(i));
-    }
-    return last;
-}
-
-} // namespace
 
 QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
 {
@@ -517,11 +516,14 @@ bool SettingsChanges::drop(quint64 serial)
     if (at == m_standing.end()) {
         // The file took it a moment ago, its row still in front of the user: what it replaced is
         // written back, as for a drop the file took as it came.
-        const auto lately = m_storedLately.find(serial);
-        if (lately == m_storedLately.end())
+        const auto lately = std::find_if(m_storedLately.cbegin(), m_storedLately.cend(),
+                                         [serial](const StoredLately& stored) { return stored.serial == serial; });
+        if (lately == m_storedLately.cend())
             return false;
-        const auto [asked, prior] = lately->second;
+        const StoredLately stored = *lately;
         m_storedLately.erase(lately);
+        const Asked& asked = stored.asked;
+        const std::shared_ptr<const ChangeWrites::Prior>& prior = stored.prior;
         // What the file held before it cannot be told: nothing is guessed.
         if (!prior->values.contains(asked.key))
             return false;

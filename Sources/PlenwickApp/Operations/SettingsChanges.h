@@ -54,6 +54,7 @@
 #include "Settings/Preferences.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -416,10 +417,15 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cleanWatchStop;
     const std::shared_ptr<Waits> m_waits;
     Preferences::Snapshot m_fileReading;
-    // The standing changes the file took at last, by serial, with what they replaced: a drop
-    // pressed on a row a moment after writes that back. One a subject, forgotten once the user
-    // changes that setting again.
-    std::map<quint64, std::pair<Asked, std::shared_ptr<const ChangeWrites::Prior>>> m_storedLately;
+    // The standing changes the file took at last, with what they replaced: a drop pressed on a
+    // row a moment after writes that back. One a subject (the key: SettingsChanges.cpp's
+    // subjectOf), forgotten once the user changes that setting again.
+    struct StoredLately {
+        quint64 serial = 0;
+        Asked asked;
+        std::shared_ptr<const ChangeWrites::Prior> prior;
+    };
+    QHash<QString, StoredLately> m_storedLately;
 
     QString m_recordPath;
     // takeRecord() was called: this copy goes on running.
