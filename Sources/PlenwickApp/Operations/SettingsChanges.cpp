@@ -219,63 +219,99 @@ void SettingsChanges::write(QObject* context, Write write, std::function<void(bo
 
 void SettingsChanges::nextWrite()
 {
-    m_inFlight.reset();
+    m_inFlight.clear();
+    // A standing change dropped or overtaken since it was put in line is not written again.
+    const auto stillStands = [this](const Pending& pending) {
+        if (!pending.retry || std::any_of(m_standing.cbegin(), m_standing.cend(), [&pending](const Standing& s) {
+                return s.serial == pending.serial;
+            }))
+            return true;
+        m_retrying.remove(pending.serial);
+        return false;
+    };
     for (;;) {
         m_writing = !m_writes.empty();
         if (!m_writing)
             return;
-        // A standing change dropped or overtaken since it was put in line is not written again.
-        const Pending& front = m_writes.front();
-        if (front.retry && std::none_of(m_standing.cbegin(), m_standing.cend(), [&front](const Standing& s) {
-                return s.serial == front.serial;
-            })) {
-            m_retrying.remove(front.serial);
-            m_writes.pop_front();
-            continue;
-        }
-        break;
+        if (stillStands(m_writes.front()))
+            break;
+        m_writes.pop_front();
     }
-    auto next = std::make_shared<Pending>(std::move(m_writes.front()));
+    auto group = std::make_shared<std::vector<std::shared_ptr<Pending>>>();
+    group->push_back(std::make_shared<Pending>(std::move(m_writes.front())));
     m_writes.pop_front();
-    m_inFlight = next;
+    // Standing changes written again together go in one write: a thousand kept from the last run
+    // take the file's lock once, not a thousand times one after another.
+    const auto together = group->front()->together;
+    while (together && !m_writes.empty() && m_writes.front().retry && m_writes.front().together == together) {
+        if (stillStands(m_writes.front()))
+            group->push_back(std::make_shared<Pending>(std::move(m_writes.front())));
+        m_writes.pop_front();
+    }
+    m_inFlight = *group;
     // One at a time, in the order asked: a later change of a list is made on what the earlier one
     // left. The answer comes back through this object, which then starts the next.
-    m_work.run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
+    m_work.run(this, nullptr, [this, preferences = m_preferences, group, quit = m_quit, inVain = m_quitWaitedInVain] {
+        const Pending& first = *group->front();
         // A place in line only: it answers once what was asked before it has ended.
-        if (!next->write)
-            return std::function<void()>([this, next] {
-                m_inFlight.reset();
-                writeEnded(*next, true, 0, {}, std::nullopt);
+        if (!first.write)
+            return std::function<void()>([this, group] {
+                m_inFlight.clear();
+                writeEnded(*group->front(), true, 0, {}, std::nullopt);
                 nextWrite();
             });
-        const bool usersChange = !next->asked.name.isEmpty();
-        const auto together = next->together;
-        const auto dropped = next->dropped;
-        // A change the user made is stored at a quit too, as long as a write waits for
-        // the lock; a note of the program's own is not worth a wait then. One the user dropped
-        // waits no longer.
-        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, dropped] {
-            return dropped->load() || (quit->load() && (!usersChange || inVain->load()))
-                || (together && together->load());
+        const bool usersChange = !first.asked.name.isEmpty();
+        const auto together = first.together;
+        const auto allDropped = [group] {
+            return std::all_of(group->cbegin(), group->cend(),
+                               [](const std::shared_ptr<Pending>& member) { return member->dropped->load(); });
+        };
+        // A change the user made is stored at a quit too, as long as a write waits for the lock;
+        // a note of the program's own is not worth a wait then. What the user dropped waits no
+        // longer.
+        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, allDropped] {
+            return allDropped() || (quit->load() && (!usersChange || inVain->load())) || (together && together->load());
         });
-        // Made through a store that writes nothing once the change is dropped, even with the lock
-        // in hand, and keeps what it replaced, for the undo of a drop that came too late; all of
-        // it in one write under one holding of the lock, so that it lands whole or not at all.
-        auto prior = std::make_shared<ChangeWrites::Prior>();
-        std::shared_ptr<DefaultsStore> store = preferences.defaults;
-        if (usersChange)
-            store = ChangeWrites::guarded(
-                store, [dropped] { return !dropped->load(); }, prior);
+        // All of it in one write under one holding of the lock, so that each change lands whole
+        // or not at all. A change the user made goes through a store that writes nothing once it
+        // is dropped, even with the lock in hand, and keeps what it replaced, for the undo of a
+        // drop that came too late.
+        const size_t count = group->size();
+        std::vector<std::shared_ptr<ChangeWrites::Prior>> priors(count);
+        std::vector<char> made(count, 0);
+        std::vector<int> refusals(count, 0);
+        bool tried = false;
         bool stored = false;
         int error = 0;
         std::optional<DefaultsStore::Reading> after;
         try {
             errno = 0;
-            stored = store->transact([&next, &preferences](
-                                         DefaultsStore& within) { return next->write(preferences.within(within)); },
-                                     &after);
-            // Why the store refused, as it said it: a setter may read the settings again after.
-            error = !stored && prior->failure != 0 ? prior->failure : errno;
+            stored = preferences.defaults->transact(
+                [&](DefaultsStore& within) {
+                    tried = true;
+                    const std::shared_ptr<DefaultsStore> borrowed(std::shared_ptr<void>(), &within);
+                    bool any = false;
+                    for (size_t i = 0; i < count; ++i) {
+                        const Pending& member = *(*group)[i];
+                        priors[i] = std::make_shared<ChangeWrites::Prior>();
+                        if (member.dropped->load()) {
+                            refusals[i] = ECANCELED;
+                            continue;
+                        }
+                        std::shared_ptr<DefaultsStore> store = borrowed;
+                        if (usersChange)
+                            store = ChangeWrites::guarded(
+                                borrowed, [dropped = member.dropped] { return !dropped->load(); }, priors[i]);
+                        errno = 0;
+                        made[i] = member.write(preferences.within(*store));
+                        // Why the store refused, as it said it: a setter may read the settings again.
+                        refusals[i] = made[i] ? 0 : priors[i]->failure != 0 ? priors[i]->failure : errno;
+                        any = any || made[i];
+                    }
+                    return any;
+                },
+                &after);
+            error = errno;
         } catch (...) {
             stored = false;
         }
@@ -284,23 +320,62 @@ void SettingsChanges::nextWrite()
         if (!after)
             after = preferences.defaults->read();
         const Preferences::Snapshot reading = preferences.snapshotOf(*after);
-        // The engine's texts follow the language the file holds, whatever the write did meanwhile.
-        if (next->asked.key == Preferences::languageKey)
-            CoreStrings::setOverrideLanguage(reading.preferredLanguage());
-        const bool wasDropped = !stored && dropped->load();
-        const bool busy = !stored && (error == EWOULDBLOCK || error == ECANCELED);
-        // A drop is no sign of a kept lock: the others go on waiting for it.
-        if (!stored && usersChange && quit->load() && !wasDropped)
-            inVain->store(true);
-        if (busy && together && !wasDropped)
-            together->store(true);
-        return std::function<void()>([this, next, stored, error, prior, reading] {
-            // It has ended: from here on it stands, or is the file's.
-            m_inFlight.reset();
-            writeEnded(*next, stored, error, *prior, reading);
+        std::vector<std::pair<bool, int>> ended(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Pending& member = *(*group)[i];
+            if (!priors[i])
+                priors[i] = std::make_shared<ChangeWrites::Prior>();
+            const bool memberStored = stored && made[i];
+            const int memberError = memberStored ? 0 : (tried && !made[i]) ? refusals[i] : error;
+            ended[i] = {memberStored, memberError};
+            // The engine's texts follow the language the file holds, whatever the write did.
+            if (member.asked.key == Preferences::languageKey)
+                CoreStrings::setOverrideLanguage(reading.preferredLanguage());
+            const bool wasDropped = !memberStored && member.dropped->load();
+            const bool busy = !memberStored && (memberError == EWOULDBLOCK || memberError == ECANCELED);
+            // A drop is no sign of a kept lock: the others go on waiting for it.
+            if (!memberStored && usersChange && quit->load() && !wasDropped)
+                inVain->store(true);
+            if (busy && together && !wasDropped)
+                together->store(true);
+        }
+        return std::function<void()>([this, group, ended, priors, reading] {
+            // They have ended: from here on each stands, or is the file's.
+            m_inFlight.clear();
+            ++m_deferring;
+            if (group->size() > 1) {
+                QHash<QString, int> subjects;
+                for (const Standing& change : std::as_const(m_standing))
+                    ++subjects[subjectOf(change.asked)];
+                m_groupSubjects = std::move(subjects);
+                QHash<quint64, qsizetype> index;
+                index.reserve(m_standing.size());
+                for (qsizetype at = 0; at < m_standing.size(); ++at)
+                    index.insert(m_standing.at(at).serial, at);
+                m_groupIndex = std::move(index);
+            }
+            for (size_t i = 0; i < group->size(); ++i)
+                writeEnded(*(*group)[i], ended[i].first, ended[i].second, *priors[i], reading);
+            endDeferring();
             nextWrite();
         });
     });
+}
+
+void SettingsChanges::endDeferring()
+{
+    if (--m_deferring > 0)
+        return;
+    m_groupSubjects.reset();
+    m_groupIndex.reset();
+    if (!m_leaving.isEmpty()) {
+        m_standing.removeIf([this](const Standing& change) { return m_leaving.contains(change.serial); });
+        m_leaving.clear();
+    }
+    if (std::exchange(m_updateDeferred, false))
+        standingUpdated();
+    if (std::exchange(m_retryDeferred, false))
+        retryAll();
 }
 
 void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
@@ -331,16 +406,22 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     }
     bool changed = false;
     // An earlier change of the same setting is overtaken by this one, whether the file took it or
-    // not: the user's last word on it is what counts.
-    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
+    // not: the user's last word on it is what counts. (In a group, only where its setting stands
+    // more than once: a thousand changes written again together are not each compared with all.)
+    const bool mayOvertake = !m_groupSubjects || m_groupSubjects->value(subjectOf(write.asked)) > 1;
+    for (qsizetype i = mayOvertake ? m_standing.size() - 1 : -1; i >= 0; --i) {
         if (m_standing.at(i).serial < serial && m_standing.at(i).asked.sameSubject(write.asked)) {
             m_rewrites.erase(m_standing.at(i).serial);
             m_standing.removeAt(i);
+            // Places have moved: they are looked for from here on.
+            m_groupIndex.reset();
             changed = true;
         }
     }
-    const auto at =
-        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
+    const auto indexed = m_groupIndex ? m_groupIndex->constFind(serial) : decltype(m_groupIndex->constFind(serial))();
+    const auto at = m_groupIndex ? (indexed == m_groupIndex->cend() ? m_standing.end() : m_standing.begin() + *indexed)
+                                 : std::find_if(m_standing.begin(), m_standing.end(),
+                                                [serial](const Standing& s) { return s.serial == serial; });
     const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&write](const Pending& later) {
         return !later.retry && later.serial > write.serial && !later.asked.name.isEmpty()
             && later.asked.sameSubject(write.asked);
@@ -350,7 +431,11 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     if (stored || overtaken) {
         if (at != m_standing.end()) {
             m_rewrites.erase(serial);
-            m_standing.erase(at);
+            // In a group, it leaves with the others once all are told ended.
+            if (m_deferring > 0)
+                m_leaving.insert(serial);
+            else
+                m_standing.erase(at);
         }
         // A change that has ended is kept no longer, whether or not it stood.
         changed = true;
@@ -382,7 +467,7 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     }
     // The file took a change the user made: its lock is free now, whatever the watch has seen, and
     // a list the user just mended (resuming clean-ups) takes what it refused before.
-    if (stored && !m_quitting && !m_standing.isEmpty())
+    if (stored && !m_quitting && m_standing.size() > m_leaving.size())
         retryAll();
 }
 
@@ -411,9 +496,7 @@ void SettingsChanges::settle(QObject* context, Road road, std::function<void(con
         return;
     }
     // Written again before the removal reads anything: a lock let go since is no reason to stop.
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : binds)
-        retry(change.serial, together);
+    retryTogether([road](const Standing& change) { return (change.binds & road) != 0; });
     // In line behind every change asked for: it answers once they have ended.
     m_writes.push_back({QPointer<QObject>(context),
                         {},
@@ -453,8 +536,8 @@ QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
         if (!pending.retry && !pending.asked.name.isEmpty() && !pending.dropped->load())
             bySerial.emplace(pending.serial, pending.asked);
     };
-    if (m_inFlight)
-        add(*m_inFlight);
+    for (const std::shared_ptr<Pending>& pending : m_inFlight)
+        add(*pending);
     for (const Pending& pending : m_writes)
         add(pending);
     QList<Asked> ordered;
@@ -466,47 +549,64 @@ QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
 
 void SettingsChanges::retry(quint64 serial)
 {
-    retry(serial, std::make_shared<std::atomic<bool>>(false));
-}
-
-void SettingsChanges::retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together)
-{
-    if (m_retrying.contains(serial))
-        return;
     const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(),
                                  [serial](const Standing& s) { return s.serial == serial; });
-    if (at == m_standing.cend())
+    if (at == m_standing.cend() || !queueRetry(Standing(*at), std::make_shared<std::atomic<bool>>(false)))
         return;
-    if (at->asked.key == recordKey) {
-        // The record is read again, here: the user may have mended it, or the copy that kept it
-        // has let it go.
-        m_standing.erase(at);
-        if (ownsRecord())
-            loadRecord();
-        else
-            claimRecord();
-        return;
-    }
-    m_retrying.insert(serial);
-    Pending again{QPointer<QObject>(), m_rewrites.at(serial), {}, at->asked, serial};
-    again.retry = true;
-    again.together = together;
-    m_writes.push_back(std::move(again));
     // Settings says that it is trying.
     Q_EMIT standingChanged();
     if (!m_writing)
         nextWrite();
 }
 
+bool SettingsChanges::queueRetry(const Standing& change, const std::shared_ptr<std::atomic<bool>>& together)
+{
+    if (m_retrying.contains(change.serial))
+        return false;
+    if (change.asked.key == recordKey) {
+        // The record is read again, here: the user may have mended it, or the copy that kept it
+        // has let it go.
+        const quint64 serial = change.serial;
+        m_standing.removeIf([serial](const Standing& s) { return s.serial == serial; });
+        if (ownsRecord())
+            loadRecord();
+        else
+            claimRecord();
+        return false;
+    }
+    m_retrying.insert(change.serial);
+    Pending again{QPointer<QObject>(), m_rewrites.at(change.serial), {}, change.asked, change.serial};
+    again.retry = true;
+    again.together = together;
+    m_writes.push_back(std::move(again));
+    return true;
+}
+
 void SettingsChanges::retryAll()
 {
+    if (m_deferring > 0) {
+        m_retryDeferred = true;
+        return;
+    }
+    retryTogether([](const Standing& change) { return change.asked.key != recordKey; });
+}
+
+void SettingsChanges::retryTogether(const std::function<bool(const Standing&)>& which)
+{
     const auto together = std::make_shared<std::atomic<bool>>(false);
+    bool queued = false;
     // Those on their way already are passed over at once: a stored change that tries the rest
     // again must not cost the square of what stands.
     for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.asked.key != recordKey && !m_retrying.contains(change.serial))
-            retry(change.serial, together);
+        if (!m_retrying.contains(change.serial) && which(change))
+            queued = queueRetry(change, together) || queued;
     }
+    if (!queued)
+        return;
+    // Settings says that they are tried.
+    Q_EMIT standingChanged();
+    if (!m_writing)
+        nextWrite();
 }
 
 bool SettingsChanges::drop(quint64 serial)
@@ -556,8 +656,10 @@ bool SettingsChanges::drop(quint64 serial)
         if (pending.serial == serial)
             pending.dropped->store(true);
     }
-    if (m_inFlight && m_inFlight->serial == serial)
-        m_inFlight->dropped->store(true);
+    for (const std::shared_ptr<Pending>& pending : m_inFlight) {
+        if (pending->serial == serial)
+            pending->dropped->store(true);
+    }
     standingUpdated();
     return true;
 }
@@ -580,6 +682,11 @@ void SettingsChanges::settleHeld()
 
 void SettingsChanges::standingUpdated()
 {
+    // Once for a group of writes that ended together.
+    if (m_deferring > 0) {
+        m_updateDeferred = true;
+        return;
+    }
     QSet<QString> protects;
     QSet<ModuleID> switchedOff;
     const QList<Asked> last = outstanding();
@@ -860,11 +967,7 @@ void SettingsChanges::waitForScheduledClean(const QString& path)
 
 void SettingsChanges::lockCameFree()
 {
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.busy())
-            retry(change.serial, together);
-    }
+    retryTogether([](const Standing& change) { return change.busy(); });
 }
 
 void SettingsChanges::stopAll()

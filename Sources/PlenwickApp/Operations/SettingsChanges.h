@@ -66,6 +66,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace plenwick {
 
@@ -352,12 +353,16 @@ private:
         // Set once the user drops the change: its wait for the lock ends, and it writes nothing.
         std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     };
-    // Writes the standing change `serial` again, with the others of `together`.
-    void retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together);
+    // Puts the standing change `change` in line to be written again, with the others of
+    // `together`; false when it is not (on its way already, no longer standing, the record).
+    bool queueRetry(const Standing& change, const std::shared_ptr<std::atomic<bool>>& together);
+    // Writes again, in one write, every standing change `which` takes that is not on its way.
+    void retryTogether(const std::function<bool(const Standing&)>& which);
     // The next change asked for, when there is one.
     void nextWrite();
     void writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
                     const std::optional<Preferences::Snapshot>& reading);
+    void endDeferring();
     // Puts in line what undoes `asked` (serial `serial`), which the file took although the user
     // dropped it.
     void undo(const Asked& asked, quint64 serial, const ChangeWrites::Prior& prior);
@@ -393,8 +398,19 @@ private:
     QString m_home;
 
     std::list<Pending> m_writes;
-    // The write on its way, while one is.
-    std::shared_ptr<Pending> m_inFlight;
+    // The writes on their way (one, or standing changes written again together), while any is.
+    std::vector<std::shared_ptr<Pending>> m_inFlight;
+    // While the writes of a group are told ended, the standing changes are updated, and written
+    // again, once after them all.
+    int m_deferring = 0;
+    bool m_updateDeferred = false;
+    bool m_retryDeferred = false;
+    // Meanwhile: how often each setting stands, and the standing changes the file took, which
+    // leave together at the end.
+    std::optional<QHash<QString, int>> m_groupSubjects;
+    // Where each standing change is, by serial, while no change leaves its place.
+    std::optional<QHash<quint64, qsizetype>> m_groupIndex;
+    QSet<quint64> m_leaving;
     bool m_writing = false;
     quint64 m_lastSerial = 0;
     QList<Standing> m_standing;
