@@ -763,6 +763,42 @@ TEST_F(SettingsChangesTest, EachChangeIsOneWriteOfTheFile)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
+// Standing changes written again together go into the file in one write, each told on its own: a
+// change dropped while that write waited for the lock writes nothing, and the rest land.
+TEST_F(SettingsChangesTest, ChangesWrittenAgainTogetherAreOneWriteEachToldOnItsOwn)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    auto store = std::make_shared<CountedWrites>(settingsFile());
+    const Preferences settings(store, home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    makeModel(s);
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const Asked python{QStringLiteral("Scan Python: Off"), Preferences::disabledModulesKey, QStringLiteral("python"),
+                       true};
+    const Asked alerts{QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true};
+    {
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(100));
+        for (const Asked& asked : {protecting(folder), python, alerts})
+            changes().ask(nullptr, asked);
+        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work"), python.name, alerts.name}));
+        ASSERT_TRUE(settled());
+    }
+    const testkit::ShortLockWait long_(std::chrono::seconds(20));
+    store->writes = 0;
+    changes().retryAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the write waits";
+    changes().drop(changes().standing().at(1).serial);
+    held.reset();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(changes().standing().isEmpty());
+    EXPECT_EQ(store->writes.load(), 1);
+    EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+    EXPECT_TRUE(settings.lowDiskAlertsEnabled());
+    EXPECT_TRUE(settings.disabledModules().isEmpty()) << "the dropped change never landed";
+}
+
 // What undoes a change the file took although the user dropped it writes back what the file held
 // where the change changed it, no more: the schedule switched on and undone leaves the automatic
 // clean as the file had it (on, its switch hidden while the schedule is off); one switched off and
