@@ -167,18 +167,28 @@ TEST_F(AccessibleLists, AnElementFollowsItsRowByKeyAndGoesWithIt)
     EXPECT_EQ(list->indexOfChild(beta), -1);
 }
 
+// An active window holding a field above a list of `keys`, for the keyboard to move between.
+struct WindowWithRows {
+    explicit WindowWithRows(const QStringList& keys) : field(new QLineEdit(&window)), rows(new RowsOfText(keys))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(rows);
+        window.show();
+        window.activateWindow();
+    }
+
+    QWidget window;
+    QLineEdit* field;
+    RowsOfText* rows;
+};
+
 TEST_F(AccessibleLists, TheKeyboardsRowReadsFocusedOnlyWhileTheListHasTheFocus)
 {
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    auto* rows = new RowsOfText({QStringLiteral("alpha"), QStringLiteral("beta")});
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(field);
-    layout->addWidget(rows);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    WindowWithRows shown({QStringLiteral("alpha"), QStringLiteral("beta")});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    RowsOfText* rows = shown.rows;
+    shown.field->setFocus();
     rows->selected = QStringLiteral("beta");
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     EXPECT_TRUE(list->child(1)->state().selected);
@@ -199,16 +209,10 @@ TEST_F(AccessibleLists, TheKeyboardsRowReadsFocusedOnlyWhileTheListHasTheFocus)
 // child nor the focused one, and the elements of rows no longer shown go.
 TEST_F(AccessibleLists, AListMayShowReadersOnlySomeOfItsRows)
 {
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    auto* rows = new RowsOfText({QStringLiteral("alpha"), QStringLiteral("box-beta"), QStringLiteral("gamma"),
-                                 QStringLiteral("delta"), QStringLiteral("epsilon")});
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(field);
-    layout->addWidget(rows);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    WindowWithRows shown({QStringLiteral("alpha"), QStringLiteral("box-beta"), QStringLiteral("gamma"),
+                          QStringLiteral("delta"), QStringLiteral("epsilon")});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    RowsOfText* rows = shown.rows;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     ASSERT_EQ(list->childCount(), 5);
     const QAccessible::Id alpha = QAccessible::uniqueId(list->child(0));
