@@ -35,6 +35,8 @@
 
 namespace plenwick {
 
+class FolderNotices;
+
 class DuplicateScanner {
 public:
     // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`, and
@@ -72,6 +74,9 @@ public:
     // What tells how long ago the move's last look at the processes was: empty for the steady
     // clock.
     std::function<std::chrono::steady_clock::time_point()> steadyClock;
+    // What tells the move of changes to the folders above its copies (FolderMarkers): empty for
+    // the system's own.
+    std::shared_ptr<const FolderNotices> folderNotices;
 
     // Compares the files below `root` (any form: "~" stands for `home`; standardised first).
     // `home` is the home folder as the system reports it, without a trailing "/". Never fails:

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -22,8 +22,18 @@ namespace {
 // What changes the names in a folder, and what ends its watch.
 constexpr quint32 kNoticed =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
-// A folder of fewer entries costs less to list again than to watch.
+constexpr int kNoticesFlags = IN_NONBLOCK | IN_CLOEXEC;
+// A folder of fewer entries costs less to list again than to watch or to ask by name.
 constexpr int kWatchedFrom = 64;
+
+constexpr qint64 kSecond = 1'000'000'000;
+// How far the stamps' clock may lag the real-time clock: the time since its last tick (a
+// hundredth of a second on the slowest tick), with room to spare.
+constexpr qint64 kStampLag = kSecond / 10;
+// How far the real-time clock may go back (against the monotonic one) before the listings it
+// dated tell nothing: well within kStampLag, so that a change after a listing still gets a later
+// stamp than the one the listing was taken at.
+constexpr qint64 kClockBack = kSecond / 100;
 
 #ifndef XFS_SUPER_MAGIC
 #define XFS_SUPER_MAGIC 0x58465342
@@ -32,48 +42,70 @@ constexpr int kWatchedFrom = 64;
 #define F2FS_SUPER_MAGIC 0xF2F52010
 #endif
 
-QList<QByteArray> markers(bool endings)
+qint64 nanoseconds(const struct timespec& time)
 {
-    QList<QByteArray> found;
-    if (!endings)
-        found.append(QByteArrayLiteral(".git"));
-    for (ProjectKind kind : allCases<ProjectKind>()) {
-        for (const QString& marker : plenwick::marker(kind)) {
-            if (marker.startsWith(u'.') == endings && !found.contains(marker.toUtf8()))
-                found.append(marker.toUtf8());
-        }
+    return qint64(time.tv_sec) * kSecond + time.tv_nsec;
+}
+
+qint64 clockNow(clockid_t clock)
+{
+    struct timespec now {};
+    ::clock_gettime(clock, &now);
+    return nanoseconds(now);
+}
+
+// File systems whose every change goes through this system's own calls, so that each is noticed
+// and stamped by its clock: not one shared over a network, a user-space one, or a layer over
+// others.
+bool changesOnlyHere(int fd)
+{
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (quint64(quint32(system.f_type))) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
     }
-    return found;
 }
 
 } // namespace
 
-const QList<QByteArray>& projectMarkerNames()
+int FolderNotices::open(int flags) const
 {
-    static const QList<QByteArray> names = markers(false);
-    return names;
+    return ::inotify_init1(flags);
 }
 
-const QList<QByteArray>& projectMarkerEndings()
+int FolderNotices::watch(int notices, const char* path, quint32 mask) const
 {
-    static const QList<QByteArray> endings = markers(true);
-    return endings;
+    return ::inotify_add_watch(notices, path, mask);
 }
 
-bool isProjectMarker(QByteArrayView name)
+qint64 FolderNotices::realTime() const
 {
-    for (const QByteArray& whole : projectMarkerNames()) {
-        if (name == whole)
-            return true;
-    }
-    for (const QByteArray& ending : projectMarkerEndings()) {
-        if (name.endsWith(ending))
-            return true;
-    }
-    return false;
+    return clockNow(CLOCK_REALTIME);
 }
 
-FolderMarkers::FolderMarkers() : m_notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+qint64 FolderNotices::monotonicTime() const
+{
+    return clockNow(CLOCK_MONOTONIC);
+}
+
+std::shared_ptr<const FolderNotices> FolderNotices::system()
+{
+    static const std::shared_ptr<const FolderNotices> notices = std::make_shared<FolderNotices>();
+    return notices;
+}
+
+FolderMarkers::FolderMarkers(std::shared_ptr<const FolderNotices> notices)
+    : m_system(notices ? std::move(notices) : FolderNotices::system()), m_notices(m_system->open(kNoticesFlags))
+{
+}
 
 FolderMarkers::~FolderMarkers()
 {
@@ -89,13 +121,13 @@ bool FolderMarkers::isProject(const QString& path)
     struct stat status {};
     if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0)
         return true;
-    return markerIn(folder.get(), Key{quint64(status.st_dev), quint64(status.st_ino)}).value_or(true);
+    return markerIn(folder.get(), status).value_or(true);
 }
 
-std::optional<bool> FolderMarkers::markerIn(int fd, const Key& key)
+std::optional<bool> FolderMarkers::markerIn(int fd, const struct stat& status)
 {
     drain();
-    Folder& folder = m_folders[key];
+    Folder& folder = m_folders[Key{quint64(status.st_dev), quint64(status.st_ino)}];
     if (folder.known)
         return folder.marker;
     // A folder is listed the first time it is asked about, as a folder above a single copy is;
@@ -103,20 +135,62 @@ std::optional<bool> FolderMarkers::markerIn(int fd, const Key& key)
     // when a notice says the answer may have changed. The watch comes before the listing:
     // whatever changes once the listing began is noticed.
     if (++folder.asked >= 2 && folder.entries >= kWatchedFrom && folder.watch < 0 && !folder.unwatchable) {
-        if (mayWatch(fd)) {
+        folder.stamped = changesOnlyHere(fd);
+        if (folder.stamped && m_notices >= 0) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            folder.watch = ::inotify_add_watch(m_notices, self.constData(), kNoticed);
+            folder.watch = m_system->watch(m_notices, self.constData(), kNoticed);
         }
         if (folder.watch >= 0)
-            m_watched.insert(folder.watch, key);
+            m_watched.insert(folder.watch, Key{quint64(status.st_dev), quint64(status.st_ino)});
         else
             folder.unwatchable = true;
     }
-    const std::optional<bool> marker = list(fd, &folder.entries);
-    if (marker && folder.watch >= 0) {
-        folder.marker = *marker;
-        folder.known = true;
+    if (folder.watch >= 0) {
+        const std::optional<bool> marker = list(fd, &folder.entries);
+        if (marker) {
+            folder.marker = *marker;
+            folder.known = true;
+        }
+        return marker;
     }
+    if (folder.unwatchable && folder.stamped && folder.entries >= kWatchedFrom)
+        return markerByStamps(fd, status, folder);
+    return listStamped(fd, status, folder);
+}
+
+std::optional<bool> FolderMarkers::markerByStamps(int fd, const struct stat& status, Folder& folder)
+{
+    // The whole names, each asked for by its name, as fresh as a listing whatever the stamps say.
+    for (const QByteArray& name : projectMarkerNames()) {
+        struct stat entry {};
+        if (::fstatat(fd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return true;
+    }
+    // The endings from the last listing, while the folder's stamps say no name changed since.
+    if (folder.listedAs && folder.listedAs->changed == nanoseconds(status.st_ctim)
+        && folder.listedAs->modified == nanoseconds(status.st_mtim)
+        && m_system->realTime() - m_system->monotonicTime() >= folder.listedAs->clock - kClockBack)
+        return folder.listedMarker;
+    return listStamped(fd, status, folder);
+}
+
+std::optional<bool> FolderMarkers::listStamped(int fd, const struct stat& status, Folder& folder)
+{
+    // `status` was read before the listing begins: a change since may make the listing find more
+    // than the status says, never less.
+    const qint64 monotonic = m_system->monotonicTime();
+    const qint64 began = m_system->realTime();
+    folder.listedAs.reset();
+    const std::optional<bool> marker = list(fd, &folder.entries);
+    if (!marker)
+        return marker;
+    folder.listedMarker = *marker;
+    // A file system that keeps whole seconds stamps every change of a second alike (a nanosecond
+    // part of 0 in both times says so, or is a billionth's chance).
+    const qint64 changed = nanoseconds(status.st_ctim);
+    const qint64 grain = status.st_ctim.tv_nsec == 0 && status.st_mtim.tv_nsec == 0 ? kSecond : 0;
+    if (changed + grain + kStampLag < began)
+        folder.listedAs = Stamp{changed, nanoseconds(status.st_mtim), began - monotonic};
     return marker;
 }
 
@@ -133,6 +207,15 @@ std::optional<bool> FolderMarkers::list(int fd, int* entries)
     if (!complete)
         return std::nullopt;
     return marker;
+}
+
+void FolderMarkers::restart()
+{
+    if (m_notices >= 0)
+        ::close(m_notices);
+    m_notices = m_system->open(kNoticesFlags);
+    m_watched.clear();
+    m_folders.clear();
 }
 
 void FolderMarkers::drain()
@@ -154,10 +237,7 @@ void FolderMarkers::drain()
                 // for nothing, and its device and inode may come back as another folder's): every
                 // watch is dropped with the descriptor that holds them, and every folder is asked
                 // about anew, watched again from its second question on.
-                ::close(m_notices);
-                m_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-                m_watched.clear();
-                m_folders.clear();
+                restart();
                 return;
             }
             const auto watched = m_watched.constFind(event->wd);
@@ -179,27 +259,6 @@ void FolderMarkers::drain()
             if (event->len > 0 && isProjectMarker(QByteArrayView(event->name, qsizetype(std::strlen(event->name)))))
                 folder.known = false;
         }
-    }
-}
-
-bool FolderMarkers::mayWatch(int fd) const
-{
-    if (m_notices < 0)
-        return false;
-    // File systems whose every change goes through this system's own calls, and so is noticed:
-    // not one shared over a network, a user-space one, or a layer over others.
-    struct statfs system {};
-    if (::fstatfs(fd, &system) != 0)
-        return false;
-    switch (quint64(quint32(system.f_type))) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
     }
 }
 

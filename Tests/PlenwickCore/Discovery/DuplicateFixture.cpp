@@ -59,6 +59,28 @@ QStringList pathsOf(const DuplicateGroup& group)
     return paths;
 }
 
+int StagedNotices::open(int flags) const
+{
+    ++opened;
+    if (refuse == Refuse::instance) {
+        errno = EMFILE;
+        return -1;
+    }
+    return FolderNotices::open(flags);
+}
+
+int StagedNotices::watch(int notices, const char* path, quint32 mask) const
+{
+    ++watches;
+    if (beforeWatch)
+        beforeWatch();
+    if (refuse == Refuse::watch) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return FolderNotices::watch(notices, path, mask);
+}
+
 FolderReads::FolderReads(const QString& folder) : m_notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     // Its openings and closings too: a listing's reads are told as one notice, and two listings
