@@ -72,13 +72,19 @@ std::optional<RealHome> realHomeOf(const QString& home)
 }
 
 // Whether `path` (below `home`) is reached from the home folder without a link: every folder on
-// its way is a folder, and neither they nor the entry itself is a link. `reached`, where given,
-// keeps each folder's answer for the next path asked about (a report's copies share their
-// folders); without it every folder is looked at again.
+// its way is a folder, and neither they nor the entry itself is a link, and the path names each
+// step as it is (no "." or "..", no empty step), so that it leads where it reads. `reached`,
+// where given, keeps each folder's answer for the next path asked about (a report's copies share
+// their folders); without it every folder is looked at again.
 bool reachedWithoutLinks(const QString& path, const QString& home, QHash<QString, bool>* reached = nullptr)
 {
     const QString folder = parentOf(path);
     if (path.size() <= folder.size() + 1 || (folder != home && !folder.startsWith(home + u'/')))
+        return false;
+    const QStringList steps = path.mid(home.size() + 1).split(u'/');
+    if (std::any_of(steps.cbegin(), steps.cend(), [](const QString& step) {
+            return step.isEmpty() || step == QLatin1String(".") || step == QLatin1String("..");
+        }))
         return false;
     QStringList asked;
     bool answer = true;

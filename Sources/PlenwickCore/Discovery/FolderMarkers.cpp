@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ namespace {
 constexpr quint32 kNoticed =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
 constexpr int kNoticesFlags = IN_NONBLOCK | IN_CLOEXEC;
+// The same by a fanotify mark: each reported with the folder's handle and the name (directories
+// made or removed in it and its own going included).
+constexpr quint64 kMarked = FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE_SELF | FAN_ONDIR;
+constexpr unsigned kMarksFlags = FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME;
 // A folder of fewer entries costs less to list again than to watch or to ask by name.
 constexpr int kWatchedFrom = 64;
 
@@ -74,16 +79,53 @@ bool changesOnlyHere(int fd)
     }
 }
 
+// How a fanotify event names a folder: its file system's id, then the handle (type and bytes).
+QByteArray markedId(const __kernel_fsid_t& fsid, int handleType, const unsigned char* handle, unsigned handleBytes)
+{
+    QByteArray id(reinterpret_cast<const char*>(&fsid), sizeof fsid);
+    id.append(reinterpret_cast<const char*>(&handleType), sizeof handleType);
+    id.append(reinterpret_cast<const char*>(handle), qsizetype(handleBytes));
+    return id;
+}
+
+// The same for the folder open on `fd`; none when the system cannot name it so.
+std::optional<QByteArray> markedIdOf(int fd)
+{
+    struct statfs system {};
+    struct {
+        struct file_handle handle;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } named{};
+    named.handle.handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::fstatfs(fd, &system) != 0 || ::name_to_handle_at(fd, "", &named.handle, &mount, AT_EMPTY_PATH) != 0)
+        return std::nullopt;
+    __kernel_fsid_t fsid{};
+    static_assert(sizeof fsid == sizeof system.f_fsid);
+    std::memcpy(&fsid, &system.f_fsid, sizeof fsid);
+    return markedId(fsid, named.handle.handle_type, named.handle.f_handle, named.handle.handle_bytes);
+}
+
 } // namespace
 
-int FolderNotices::open(int flags) const
+int FolderNotices::inotifyInit(int flags) const
 {
     return ::inotify_init1(flags);
 }
 
-int FolderNotices::watch(int notices, const char* path, quint32 mask) const
+int FolderNotices::inotifyAddWatch(int notices, const char* path, quint32 mask) const
 {
     return ::inotify_add_watch(notices, path, mask);
+}
+
+int FolderNotices::fanotifyInit(unsigned flags, unsigned eventFlags) const
+{
+    return ::fanotify_init(flags, eventFlags);
+}
+
+int FolderNotices::fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const
+{
+    return ::fanotify_mark(notices, flags, mask, folder, nullptr);
 }
 
 qint64 FolderNotices::realTime() const
@@ -103,7 +145,7 @@ std::shared_ptr<const FolderNotices> FolderNotices::system()
 }
 
 FolderMarkers::FolderMarkers(std::shared_ptr<const FolderNotices> notices)
-    : m_system(notices ? std::move(notices) : FolderNotices::system()), m_notices(m_system->open(kNoticesFlags))
+    : m_system(notices ? std::move(notices) : FolderNotices::system()), m_notices(m_system->inotifyInit(kNoticesFlags))
 {
 }
 
@@ -111,6 +153,8 @@ FolderMarkers::~FolderMarkers()
 {
     if (m_notices >= 0)
         ::close(m_notices);
+    if (m_marks && *m_marks >= 0)
+        ::close(*m_marks);
 }
 
 bool FolderMarkers::isProject(const QString& path)
@@ -134,18 +178,22 @@ std::optional<bool> FolderMarkers::markerIn(int fd, const struct stat& status)
     // from the next question on a long one is watched, where it can be, and listed again only
     // when a notice says the answer may have changed. The watch comes before the listing:
     // whatever changes once the listing began is noticed.
-    if (++folder.asked >= 2 && folder.entries >= kWatchedFrom && folder.watch < 0 && !folder.unwatchable) {
+    if (++folder.asked >= 2 && folder.entries >= kWatchedFrom && folder.watch < 0 && !folder.marked
+        && !folder.unwatchable) {
+        const Key key{quint64(status.st_dev), quint64(status.st_ino)};
         folder.stamped = changesOnlyHere(fd);
         if (folder.stamped && m_notices >= 0) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            folder.watch = m_system->watch(m_notices, self.constData(), kNoticed);
+            folder.watch = m_system->inotifyAddWatch(m_notices, self.constData(), kNoticed);
         }
         if (folder.watch >= 0)
-            m_watched.insert(folder.watch, Key{quint64(status.st_dev), quint64(status.st_ino)});
+            m_watched.insert(folder.watch, key);
+        else if (folder.stamped && mark(fd, key))
+            folder.marked = true;
         else
             folder.unwatchable = true;
     }
-    if (folder.watch >= 0) {
+    if (folder.watch >= 0 || folder.marked) {
         const std::optional<bool> marker = list(fd, &folder.entries);
         if (marker) {
             folder.marker = *marker;
@@ -209,16 +257,111 @@ std::optional<bool> FolderMarkers::list(int fd, int* entries)
     return marker;
 }
 
+bool FolderMarkers::mark(int fd, const Key& key)
+{
+    if (!m_marks)
+        m_marks = m_system->fanotifyInit(kMarksFlags, O_RDONLY | O_CLOEXEC);
+    if (*m_marks < 0)
+        return false;
+    const std::optional<QByteArray> id = markedIdOf(fd);
+    if (!id || m_system->fanotifyMark(*m_marks, FAN_MARK_ADD, kMarked, fd) != 0)
+        return false;
+    m_marked.insert(*id, key);
+    return true;
+}
+
 void FolderMarkers::restart()
 {
     if (m_notices >= 0)
         ::close(m_notices);
-    m_notices = m_system->open(kNoticesFlags);
+    m_notices = m_system->inotifyInit(kNoticesFlags);
+    if (m_marks && *m_marks >= 0)
+        ::close(*m_marks);
+    m_marks.reset();
     m_watched.clear();
+    m_marked.clear();
     m_folders.clear();
 }
 
+void FolderMarkers::named(const Key& key, QByteArrayView name)
+{
+    if (isProjectMarker(name))
+        m_folders[key].known = false;
+}
+
 void FolderMarkers::drain()
+{
+    drainWatches();
+    drainMarks();
+}
+
+void FolderMarkers::drainMarks()
+{
+    if (!m_marks || *m_marks < 0 || m_marked.isEmpty())
+        return;
+    alignas(struct fanotify_event_metadata) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(*m_marks, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            return;
+        qsizetype left = length;
+        for (const auto* event = reinterpret_cast<const struct fanotify_event_metadata*>(buffer);
+             FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+            if (event->vers != FANOTIFY_METADATA_VERSION || (event->mask & FAN_Q_OVERFLOW)) {
+                // Notices lost, or not understood: as with inotify, everything is asked anew.
+                restart();
+                return;
+            }
+            // The folder's handle and the name, in the event's one record of them.
+            const char* at = reinterpret_cast<const char*>(event) + event->metadata_len;
+            const char* end = reinterpret_cast<const char*>(event) + event->event_len;
+            std::optional<Key> key;
+            std::optional<QByteArrayView> name;
+            bool read = false;
+            while (at + qsizetype(sizeof(struct fanotify_event_info_header)) <= end) {
+                const auto* record = reinterpret_cast<const struct fanotify_event_info_fid*>(at);
+                if (record->hdr.len == 0 || at + record->hdr.len > end)
+                    break;
+                if (record->hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME
+                    || record->hdr.info_type == FAN_EVENT_INFO_TYPE_DFID) {
+                    const auto* handle = reinterpret_cast<const struct file_handle*>(record->handle);
+                    const auto* bytes = reinterpret_cast<const unsigned char*>(handle->f_handle);
+                    const auto found =
+                        m_marked.constFind(markedId(record->fsid, handle->handle_type, bytes, handle->handle_bytes));
+                    if (found != m_marked.cend())
+                        key = *found;
+                    if (record->hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                        const char* text = reinterpret_cast<const char*>(bytes + handle->handle_bytes);
+                        name = QByteArrayView(text, qsizetype(::strnlen(text, size_t(end - text))));
+                    }
+                    read = true;
+                }
+                at += record->hdr.len;
+            }
+            if (!read || !key) {
+                // A notice this cannot tie to a folder: every folder is listed again.
+                for (Folder& folder : m_folders)
+                    folder.known = false;
+                continue;
+            }
+            if (event->mask & FAN_DELETE_SELF) {
+                // The folder went (its mark with it): whatever has its path now is another folder.
+                m_folders.remove(*key);
+                for (auto it = m_marked.begin(); it != m_marked.end();)
+                    it = *it == *key ? m_marked.erase(it) : std::next(it);
+                continue;
+            }
+            if (name)
+                named(*key, *name);
+            else
+                m_folders[*key].known = false;
+        }
+    }
+}
+
+void FolderMarkers::drainWatches()
 {
     if (m_notices < 0 || m_watched.isEmpty())
         return;
@@ -255,9 +398,8 @@ void FolderMarkers::drain()
                 folder.known = false;
                 continue;
             }
-            // A name made, removed or renamed either way: only a marker's can change the answer.
-            if (event->len > 0 && isProjectMarker(QByteArrayView(event->name, qsizetype(std::strlen(event->name)))))
-                folder.known = false;
+            if (event->len > 0)
+                named(key, QByteArrayView(event->name, qsizetype(std::strlen(event->name))));
         }
     }
 }

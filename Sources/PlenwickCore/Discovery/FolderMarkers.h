@@ -10,23 +10,28 @@
 // first time it is asked about; a short one (fewer than 64 entries), which costs less to list
 // than anything else, each time. A long one is then told, where it can be, by the system's
 // notice of every name made, removed or renamed in it (an inotify watch, in place before the
-// listing that follows is read), and listed again only when a marker's name changed.
+// listing that follows is read), and listed again only when a marker's name changed. Where
+// inotify gives no watch (its instances or watches used up by editors, sync tools and indexers,
+// which take them by the thousand), a fanotify mark on the folder, counted apart from them, tells
+// the same names made, removed or renamed.
 //
-// Where no watch can be had (no inotify instance, no room for another watch) a long folder is
-// asked, at each question, for each whole name by that name, and its last listing tells the
-// endings only while the folder's status says no name in it changed since: the same folder
-// (device, inode), the same change and modification times to the nanosecond. The system stamps
-// every name made, removed or renamed in a folder, by anyone, on the folder's change and
-// modification times, from its real-time clock; a listing is as fresh as that stamp only if any
-// change after the listing began gets a stamp of its own. Stamps are coarse (the clock as at the
-// last tick, a whole second on a file system that keeps no nanoseconds): a change in the same
+// Where neither can be had (no instance, no room for another watch or mark) a long folder is
+// asked, at each question, for each whole name by that name (in a folder that folds case a name
+// in another case counts as well: a copy more stays, never one fewer), and its last listing
+// tells the endings only while the folder's status says no name in it changed since: the same
+// folder (device, inode), the same change and modification times to the nanosecond. The system
+// stamps every name made, removed or renamed in a folder, by anyone, on the folder's change and
+// modification times, from its real-time clock; a listing is as fresh as those times only if any
+// change after the listing began gets a stamp of its own. Stamps are coarse (the clock as at its
+// last tick; a whole second on a file system that keeps no nanoseconds): a change in the same
 // tick or second as the folder's last one may leave both times as they were. So a listing tells
-// later questions only when the folder had not changed for longer than a tick and a second's
-// stamp before the listing began; and no longer than the real-time clock went on forwards (a
-// clock set back might stamp a later change with the time already seen). Anything else lists
-// again. Every name this program moves out of a folder changes the folder's times as well: a
-// long folder that holds the copies themselves is listed again after each move where there is no
-// watch, since a change by anyone else in the same tick cannot be told from the move's own.
+// later questions only when it began more than a tick after the folder's last change (a second
+// and a tick on a file system of whole seconds), and only while the real-time clock has not gone
+// back since (a clock set back might stamp a later change with a time already seen). Anything
+// else lists again. Every name this program moves out of a folder changes the folder's times as
+// well: a long folder that holds the copies themselves is listed again after each move where
+// there is neither watch nor mark, since a change by anyone else in the same tick cannot be told
+// from the move's own.
 //
 // A file system that may change behind this system's back (shared over a network, run by a
 // program of its own, a layer over others) is trusted neither with a watch nor with its stamps:
@@ -47,16 +52,21 @@
 namespace plenwick {
 
 // What the system tells of the changes to a folder's names, and the clocks its stamps come
-// from: inotify and the real-time and monotonic clocks. A layer so that tests and the bench can
-// refuse an instance or a watch, as a system whose instances or watches are used up does, and
-// move the clocks. Stateless; any thread.
+// from: inotify, fanotify and the real-time and monotonic clocks. A layer so that tests and the
+// bench can refuse an instance, a watch or a mark, as a system whose instances or watches are
+// used up does, and move the clocks. Stateless; any thread.
 class FolderNotices {
 public:
     virtual ~FolderNotices() = default;
     // inotify_init1(flags): a descriptor, or -1 with errno set.
-    virtual int open(int flags) const;
+    virtual int inotifyInit(int flags) const;
     // inotify_add_watch(notices, path, mask): a watch, or -1 with errno set.
-    virtual int watch(int notices, const char* path, quint32 mask) const;
+    virtual int inotifyAddWatch(int notices, const char* path, quint32 mask) const;
+    // fanotify_init(flags, eventFlags): a descriptor, or -1 with errno set.
+    virtual int fanotifyInit(unsigned flags, unsigned eventFlags) const;
+    // fanotify_mark(notices, flags, mask, folder, nullptr) of the open folder: 0, or -1 with
+    // errno set.
+    virtual int fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const;
     // The real-time and the monotonic clock now, in nanoseconds.
     virtual qint64 realTime() const;
     virtual qint64 monotonicTime() const;
@@ -86,6 +96,7 @@ private:
     };
     struct Folder {
         int watch = -1;      // the notice's watch on it, or -1
+        bool marked = false; // a fanotify mark stands in for the watch
         bool known = false;  // `marker` holds for the folder as it stands (watched)
         bool marker = false; // an entry is a marker
         int asked = 0;       // times asked about
@@ -109,9 +120,15 @@ private:
     std::optional<bool> list(int fd, int* entries);
     // Lists the folder, and keeps what the listing found with the status it holds for.
     std::optional<bool> listStamped(int fd, const struct stat& status, Folder& folder);
+    // Marks the folder open on `fd`, whose device and inode are `key`, where no watch can be had.
+    bool mark(int fd, const Key& key);
     // Reads every notice waiting: a folder where a marker's name was made, removed or renamed is
     // listed again when next asked about.
     void drain();
+    void drainWatches();
+    void drainMarks();
+    // A name made, removed or renamed in the folder `key`: only a marker's can change its answer.
+    void named(const Key& key, QByteArrayView name);
     // Makes the notices' descriptor anew, every watch and every folder's answer gone with it.
     void restart();
 
@@ -119,6 +136,10 @@ private:
     int m_notices = -1;
     QHash<Key, Folder> m_folders;
     QHash<int, Key> m_watched;
+    // The fanotify descriptor once one was asked for (-1 when refused), and its folders by the
+    // file system's id and the handle it names them by.
+    std::optional<int> m_marks;
+    QHash<QByteArray, Key> m_marked;
 };
 
 } // namespace plenwick

@@ -59,17 +59,17 @@ QStringList pathsOf(const DuplicateGroup& group)
     return paths;
 }
 
-int StagedNotices::open(int flags) const
+int StagedNotices::inotifyInit(int flags) const
 {
     ++opened;
     if (refuse == Refuse::instance) {
         errno = EMFILE;
         return -1;
     }
-    return FolderNotices::open(flags);
+    return FolderNotices::inotifyInit(flags);
 }
 
-int StagedNotices::watch(int notices, const char* path, quint32 mask) const
+int StagedNotices::inotifyAddWatch(int notices, const char* path, quint32 mask) const
 {
     ++watches;
     if (beforeWatch)
@@ -78,7 +78,24 @@ int StagedNotices::watch(int notices, const char* path, quint32 mask) const
         errno = ENOSPC;
         return -1;
     }
-    return FolderNotices::watch(notices, path, mask);
+    return FolderNotices::inotifyAddWatch(notices, path, mask);
+}
+
+int StagedNotices::fanotifyInit(unsigned flags, unsigned eventFlags) const
+{
+    if (!marks) {
+        errno = EMFILE;
+        return -1;
+    }
+    return FolderNotices::fanotifyInit(flags, eventFlags);
+}
+
+int StagedNotices::fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const
+{
+    ++marked;
+    if (beforeWatch)
+        beforeWatch();
+    return FolderNotices::fanotifyMark(notices, flags, mask, folder);
 }
 
 FolderReads::FolderReads(const QString& folder) : m_notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))

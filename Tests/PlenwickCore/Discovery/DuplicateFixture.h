@@ -42,23 +42,27 @@ public:
 QStringList pathsOf(const DuplicateGroup& group);
 
 // The system's notices of changes to folders and its clocks, with its inotify instances or its
-// watches refused as where they are used up, the real-time clock moved by `ahead` (set back by a
-// negative one), and a step taken before each watch.
+// watches refused as where they are used up, fanotify refused unless `marks`, the real-time clock
+// moved by `ahead` (set back by a negative one), and a step taken before each watch or mark.
 class StagedNotices final : public FolderNotices {
 public:
     enum class Refuse { nothing, instance, watch };
     static constexpr qint64 second = 1'000'000'000;
-    explicit StagedNotices(Refuse refuse) : refuse(refuse) {}
+    explicit StagedNotices(Refuse refuse, bool marks = false) : refuse(refuse), marks(marks) {}
 
-    int open(int flags) const override;
-    int watch(int notices, const char* path, quint32 mask) const override;
+    int inotifyInit(int flags) const override;
+    int inotifyAddWatch(int notices, const char* path, quint32 mask) const override;
+    int fanotifyInit(unsigned flags, unsigned eventFlags) const override;
+    int fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const override;
     qint64 realTime() const override { return FolderNotices::realTime() + ahead; }
 
     Refuse refuse;
+    bool marks;
     qint64 ahead = 0;
     std::function<void()> beforeWatch;
     mutable int opened = 0;
     mutable int watches = 0;
+    mutable int marked = 0;
 };
 
 // Counts the listings of one folder from the moment it is made, as the system notices them (each

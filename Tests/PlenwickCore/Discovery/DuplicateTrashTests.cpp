@@ -638,6 +638,7 @@ struct NoticesKind {
     const char* what;
     StagedNotices::Refuse refuse;
     qint64 ahead;
+    bool marks = false; // fanotify stands in for inotify
 };
 const NoticesKind kWatched{"watched", StagedNotices::Refuse::nothing, 0};
 const NoticesKind kNoInstance{"no inotify instance", StagedNotices::Refuse::instance, 0};
@@ -646,10 +647,12 @@ const NoticesKind kNoInstanceSettled{"no inotify instance, folders settled", Sta
                                      10 * StagedNotices::second};
 const NoticesKind kNoWatchSettled{"no room for a watch, folders settled", StagedNotices::Refuse::watch,
                                   10 * StagedNotices::second};
+const NoticesKind kNoInstanceMarked{"no inotify instance, a fanotify mark", StagedNotices::Refuse::instance, 0, true};
+const NoticesKind kNoWatchMarked{"no room for a watch, a fanotify mark", StagedNotices::Refuse::watch, 0, true};
 
 void stage(TrashFixture& f, const NoticesKind& kind)
 {
-    const auto notices = std::make_shared<StagedNotices>(kind.refuse);
+    const auto notices = std::make_shared<StagedNotices>(kind.refuse, kind.marks);
     notices->ahead = kind.ahead;
     f.scanner.folderNotices = notices;
 }
@@ -830,7 +833,8 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
     };
     // With a watch on the long folder; and where the system gives none, however long ago the
     // folder last changed as the move lists it.
-    const NoticesKind noticesKinds[] = {kWatched, kNoInstance, kNoWatch, kNoWatchSettled};
+    const NoticesKind noticesKinds[] = {kWatched,    kNoInstanceMarked, kNoWatchMarked,
+                                        kNoInstance, kNoWatch,          kNoWatchSettled};
     for (const auto& [notices, c] : allPairs(noticesKinds, cases)) {
         SCOPED_TRACE(std::string(c.what) + ", " + notices.what);
         TrashFixture f;
@@ -885,9 +889,7 @@ TEST(DuplicateTrash, TheMoveReadsAFolderAboveItsCopiesAFewTimesNotOnceACopy)
     };
     const Case cases[] = {
         // Once as for a single copy, once more as its watch begins.
-        {kWatched, 2},
-        {kNoInstanceSettled, 1},
-        {kNoWatchSettled, 1},
+        {kWatched, 2}, {kNoInstanceMarked, 2}, {kNoWatchMarked, 2}, {kNoInstanceSettled, 1}, {kNoWatchSettled, 1},
     };
     for (const Case& c : cases) {
         for (const bool ownFolders : {false, true}) {
@@ -957,7 +959,7 @@ TEST(DuplicateTrash, ALookAtTheProcessesServesTwiceItsLengthAndASecondAtMost)
 // them go again, for saying which copies stay and for the move alike.
 TEST(DuplicateTrash, NothingIsKeptFromOneReportToTheNext)
 {
-    for (const NoticesKind& notices : {kWatched, kNoWatchSettled}) {
+    for (const NoticesKind& notices : {kWatched, kNoWatchMarked, kNoWatchSettled}) {
         SCOPED_TRACE(notices.what);
         TrashFixture f;
         stage(f, notices);

@@ -125,78 +125,107 @@ TEST(FolderMarkers, AFolderIsAProjectByTheSameEntriesAsItsListingTells)
 }
 
 // A long folder is listed once, and once more as its watch begins; from then on it is listed
-// again only when a marker's name was made, removed or renamed in it, and its answer follows.
+// again only when a marker's name was made, removed or renamed in it, and its answer follows:
+// watched by inotify, or by fanotify where inotify gives no watch.
 TEST(FolderMarkers, AWatchedFolderIsListedAgainOnlyWhenAMarkersNameChanges)
 {
-    TempHome home;
-    const QString path = folderOfNotes(home, 100);
-    FolderMarkers markers;
-    FolderReads reads(path);
-    askThrough(markers, path, reads,
-               {
-                   {"first", nullptr, false, 1},
-                   {"as the watch begins", nullptr, false, 2},
-                   {"watched", nullptr, false, 2},
-                   {"notes made, removed and renamed",
-                    [&] {
-                        home.write(QStringLiteral("f/new.txt"), "");
-                        return ::unlink(PathCodec::encode(path + QStringLiteral("/notes-1.txt")).constData()) == 0
-                            && renamedAt(path, "notes-2.txt", "notes-2.md");
-                    },
-                    false, 2},
-                   {"main.tf made", [&] { return !home.write(QStringLiteral("f/main.tf"), "").isEmpty(); }, true, 3},
-                   {"asked again", nullptr, true, 3},
-                   {"main.tf exchanged with a note",
-                    [&] { return renamedAt(path, "main.tf", "notes-3.txt", RENAME_EXCHANGE); }, true, 4},
-                   {"main.tf removed",
-                    [&] { return ::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()) == 0; },
-                    false, 5},
-                   {"a note renamed to an .xcodeproj",
-                    [&] { return renamedAt(path, "notes-4.txt", "Build.xcodeproj"); }, true, 6},
-                   {"and back", [&] { return renamedAt(path, "Build.xcodeproj", "notes-4.txt"); }, false, 7},
-                   {"package.json made", [&] { return !home.write(QStringLiteral("f/package.json"), "{}").isEmpty(); },
-                    true, 8},
-               });
+    // With an inotify watch; and where inotify gives none, a fanotify mark.
+    struct Watching {
+        const char* what;
+        std::shared_ptr<const FolderNotices> notices;
+    };
+    const Watching kinds[] = {
+        {"an inotify watch", FolderNotices::system()},
+        {"no inotify instance, a fanotify mark",
+         std::make_shared<StagedNotices>(StagedNotices::Refuse::instance, true)},
+        {"no room for an inotify watch, a fanotify mark",
+         std::make_shared<StagedNotices>(StagedNotices::Refuse::watch, true)},
+    };
+    for (const Watching& watching : kinds) {
+        SCOPED_TRACE(watching.what);
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        FolderMarkers markers(watching.notices);
+        FolderReads reads(path);
+        askThrough(markers, path, reads,
+                   {
+                       {"first", nullptr, false, 1},
+                       {"as the watch begins", nullptr, false, 2},
+                       {"watched", nullptr, false, 2},
+                       {"notes made, removed and renamed",
+                        [&] {
+                            home.write(QStringLiteral("f/new.txt"), "");
+                            return ::unlink(PathCodec::encode(path + QStringLiteral("/notes-1.txt")).constData()) == 0
+                                && renamedAt(path, "notes-2.txt", "notes-2.md");
+                        },
+                        false, 2},
+                       {"main.tf made", [&] { return !home.write(QStringLiteral("f/main.tf"), "").isEmpty(); }, true,
+                        3},
+                       {"asked again", nullptr, true, 3},
+                       {"main.tf exchanged with a note",
+                        [&] { return renamedAt(path, "main.tf", "notes-3.txt", RENAME_EXCHANGE); }, true, 4},
+                       {"main.tf removed",
+                        [&] { return ::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()) == 0; },
+                        false, 5},
+                       {"a note renamed to an .xcodeproj",
+                        [&] { return renamedAt(path, "notes-4.txt", "Build.xcodeproj"); }, true, 6},
+                       {"and back", [&] { return renamedAt(path, "Build.xcodeproj", "notes-4.txt"); }, false, 7},
+                       {"package.json made",
+                        [&] { return !home.write(QStringLiteral("f/package.json"), "{}").isEmpty(); }, true, 8},
+                   });
 
-    // Another folder put in its place is asked about as itself.
-    ASSERT_TRUE(::rename(PathCodec::encode(path).constData(), PathCodec::encode(home.abs("f-before")).constData())
-                == 0);
-    home.write(QStringLiteral("f/notes.txt"), "");
-    EXPECT_FALSE(markers.isProject(path));
-    home.write(QStringLiteral("f/pyproject.toml"), "");
-    EXPECT_TRUE(markers.isProject(path));
-    EXPECT_TRUE(markers.isProject(home.abs("f-before")));
+        // Another folder put in its place is asked about as itself.
+        ASSERT_TRUE(::rename(PathCodec::encode(path).constData(), PathCodec::encode(home.abs("f-before")).constData())
+                    == 0);
+        home.write(QStringLiteral("f/notes.txt"), "");
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("f/pyproject.toml"), "");
+        EXPECT_TRUE(markers.isProject(path));
+        EXPECT_TRUE(markers.isProject(home.abs("f-before")));
+    }
 }
-
 // More changes than the system keeps notices of between two questions: the notices lost, every
-// folder is asked about anew, and answers as it stands, then as it changes once watched again.
+// folder is asked about anew, and answers as it stands, then as it changes once watched again;
+// by inotify, and by fanotify where inotify gives no watch.
 TEST(FolderMarkers, NoticesLostInTheirThousandsLeaveNoAnswerBehind)
 {
-    TempHome home;
-    const QString path = folderOfNotes(home, 100);
-    FolderMarkers markers;
-    ASSERT_FALSE(markers.isProject(path));
-    ASSERT_FALSE(markers.isProject(path)) << "watched from here";
-    int queued = 16384;
-    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    if (limit.open(QIODevice::ReadOnly))
-        queued = limit.readAll().trimmed().toInt();
-    if (queued <= 0 || queued > 100'000)
-        GTEST_SKIP() << "this system keeps " << queued << " notices";
-    const QByteArray folder = PathCodec::encode(path);
-    for (int i = 0; i <= queued; ++i) {
-        const QByteArray name = folder + "/many-" + QByteArray::number(i);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
+    struct Watching {
+        const char* what;
+        StagedNotices::Refuse refuse;
+        const char* queueLimit;
+    };
+    const Watching kinds[] = {
+        {"an inotify watch", StagedNotices::Refuse::nothing, "/proc/sys/fs/inotify/max_queued_events"},
+        {"a fanotify mark", StagedNotices::Refuse::watch, "/proc/sys/fs/fanotify/max_queued_events"},
+    };
+    for (const Watching& watching : kinds) {
+        SCOPED_TRACE(watching.what);
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        FolderMarkers markers(std::make_shared<StagedNotices>(watching.refuse, true));
+        ASSERT_FALSE(markers.isProject(path));
+        ASSERT_FALSE(markers.isProject(path)) << "watched from here";
+        int queued = 16384;
+        QFile limit(QLatin1String(watching.queueLimit));
+        if (limit.open(QIODevice::ReadOnly))
+            queued = limit.readAll().trimmed().toInt();
+        if (queued <= 0 || queued > 100'000)
+            GTEST_SKIP() << "this system keeps " << queued << " notices";
+        const QByteArray folder = PathCodec::encode(path);
+        for (int i = 0; i <= queued; ++i) {
+            const QByteArray name = folder + "/many-" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        home.write(QStringLiteral("f/main.tf"), "");
+        EXPECT_TRUE(markers.isProject(path)) << "the marker made as the notices ran over";
+        ASSERT_EQ(::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()), 0);
+        EXPECT_FALSE(markers.isProject(path));
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("f/package.json"), "{}");
+        EXPECT_TRUE(markers.isProject(path)) << "watched again";
     }
-    home.write(QStringLiteral("f/main.tf"), "");
-    EXPECT_TRUE(markers.isProject(path)) << "the marker made as the notices ran over";
-    ASSERT_EQ(::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()), 0);
-    EXPECT_FALSE(markers.isProject(path));
-    EXPECT_FALSE(markers.isProject(path));
-    home.write(QStringLiteral("f/package.json"), "{}");
-    EXPECT_TRUE(markers.isProject(path)) << "watched again";
 }
 
 // Where the system gives no watch (no inotify instance, or no room for another watch), a long
@@ -299,47 +328,57 @@ TEST(FolderMarkers, WithoutAWatchAListingTellsLaterQuestionsOnlyOnStampsThatCanT
 // place before the listing that follows it.
 TEST(FolderMarkers, AMarkerMadeBetweenTheListingAndTheWatchIsFound)
 {
-    TempHome home;
-    const QString path = folderOfNotes(home, 100);
-    const auto notices = std::make_shared<StagedNotices>(StagedNotices::Refuse::nothing);
-    FolderMarkers markers(notices);
-    EXPECT_FALSE(markers.isProject(path));
-    notices->beforeWatch = [&] { home.write(QStringLiteral("f/main.tf"), ""); };
-    EXPECT_TRUE(markers.isProject(path)) << "as the watch begins";
-    EXPECT_EQ(notices->watches, 1);
-    EXPECT_TRUE(markers.isProject(path)) << "watched";
-    ASSERT_TRUE(removedAt(path, "main.tf"));
-    EXPECT_FALSE(markers.isProject(path));
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::nothing, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::nothing ? "an inotify watch" : "a fanotify mark");
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        const auto notices = std::make_shared<StagedNotices>(refuse, true);
+        FolderMarkers markers(notices);
+        EXPECT_FALSE(markers.isProject(path));
+        notices->beforeWatch = [&] { home.write(QStringLiteral("f/main.tf"), ""); };
+        EXPECT_TRUE(markers.isProject(path)) << "as the watch begins";
+        EXPECT_EQ(notices->watches, 1);
+        EXPECT_EQ(notices->marked, refuse == StagedNotices::Refuse::watch ? 1 : 0);
+        notices->beforeWatch = nullptr;
+        EXPECT_TRUE(markers.isProject(path)) << "watched";
+        ASSERT_TRUE(removedAt(path, "main.tf"));
+        EXPECT_FALSE(markers.isProject(path));
+    }
 }
 
 // A watched folder removed, and another made where its inode is the same: the watch went with the
 // first, and the second is asked about as itself, watched from its own second question.
 TEST(FolderMarkers, AFolderMadeWithTheInodeOfAWatchedOneGoneIsAskedAboutAsItself)
 {
-    TempHome home;
-    FolderMarkers markers;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const QString path = folderOfNotes(home, 100);
-        struct stat before {};
-        ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &before), 0);
-        ASSERT_FALSE(markers.isProject(path));
-        ASSERT_FALSE(markers.isProject(path)) << "watched from here";
-        ASSERT_TRUE(QDir(path).removeRecursively());
-        ASSERT_EQ(::mkdir(PathCodec::encode(path).constData(), 0755), 0);
-        struct stat after {};
-        ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &after), 0);
-        if (after.st_ino != before.st_ino) {
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::nothing, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::nothing ? "an inotify watch" : "a fanotify mark");
+        TempHome home;
+        FolderMarkers markers(std::make_shared<StagedNotices>(refuse, true));
+        bool reused = false;
+        for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+            const QString path = folderOfNotes(home, 100);
+            struct stat before {};
+            ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &before), 0);
+            ASSERT_FALSE(markers.isProject(path));
+            ASSERT_FALSE(markers.isProject(path)) << "watched from here";
             ASSERT_TRUE(QDir(path).removeRecursively());
-            continue;
+            ASSERT_EQ(::mkdir(PathCodec::encode(path).constData(), 0755), 0);
+            struct stat after {};
+            ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &after), 0);
+            reused = after.st_ino == before.st_ino;
+            if (!reused) {
+                ASSERT_TRUE(QDir(path).removeRecursively());
+                continue;
+            }
+            folderOfNotes(home, 100);
+            EXPECT_FALSE(markers.isProject(path));
+            EXPECT_FALSE(markers.isProject(path)) << "watched from here";
+            home.write(QStringLiteral("f/main.tf"), "");
+            EXPECT_TRUE(markers.isProject(path)) << "a marker made in the new folder";
         }
-        folderOfNotes(home, 100);
-        EXPECT_FALSE(markers.isProject(path));
-        EXPECT_FALSE(markers.isProject(path)) << "watched from here";
-        home.write(QStringLiteral("f/main.tf"), "");
-        EXPECT_TRUE(markers.isProject(path)) << "a marker made in the new folder";
-        return;
+        if (!reused)
+            GTEST_SKIP() << "this file system gave a removed folder's inode to none of 50 new ones";
     }
-    GTEST_SKIP() << "this file system gave a removed folder's inode to none of 50 new ones";
 }
 
 namespace {
