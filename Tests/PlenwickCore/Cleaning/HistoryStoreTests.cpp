@@ -654,7 +654,8 @@ TEST(HistoryStoreTests, AHistoryOfAnotherAccountIsNotTheUsersAndIsLeftAsItIs)
 }
 
 // The user the program runs as owns its history as root does: an unprivileged user reads its
-// own and root's, and not a third account's.
+// own and root's, and not a third account's, whether or not it may open that one (mode 0600: it
+// is judged by the name the open refused, and still told as another account's).
 TEST(HistoryStoreTests, AnUnprivilegedUserReadsItsOwnHistoryAndRootsButNoOtherAccounts)
 {
     TempHome home;
@@ -664,14 +665,17 @@ TEST(HistoryStoreTests, AnUnprivilegedUserReadsItsOwnHistoryAndRootsButNoOtherAc
         const char* folder;
         unsigned owner;
         QByteArray load;
+        mode_t mode = 0644;
     } cases[] = {
         {"own", testkit::kNobody, "loaded 1"},
         {"root", 0, "loaded 1"},
         {"third", testkit::kNobody - 1, "read-error " + QByteArray::number(EPERM)},
+        {"third-closed", testkit::kNobody - 1, "read-error " + QByteArray::number(EPERM), 0600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         const QString path = home.write(QString::fromUtf8(c.folder) + s("/history.json"), valid);
+        ASSERT_EQ(::chmod(PathCodec::encode(path).constData(), c.mode), 0);
         ASSERT_EQ(::chown(PathCodec::encode(home.abs(QString::fromUtf8(c.folder))).constData(), testkit::kNobody,
                           testkit::kNobody),
                   0);
