@@ -151,6 +151,15 @@ void notSaved(ScreenStage& stage)
     stage.model().awaitScreenWork();
 }
 
+// A write of the settings that the file refuses with `error`.
+SettingsChanges::Write refusing(int error)
+{
+    return [error](const Preferences&) {
+        errno = error;
+        return false;
+    };
+}
+
 // Changes the file refused for other reasons than a kept lock, each saying why and what to do: a
 // protection taken away on a full volume (the file's protection holds meanwhile), and a switch the
 // account may not write.
@@ -158,12 +167,6 @@ void notSavedWhy(ScreenStage& stage)
 {
     const QString folder = stage.model().services().home + QStringLiteral("/Work/contracts");
     stage.model().preferences().addProtectedPath(folder);
-    const auto refusing = [](int error) {
-        return [error](const Preferences&) {
-            errno = error;
-            return false;
-        };
-    };
     stage.model().writeSettings(nullptr, refusing(ENOSPC), {},
                                 {text("Stop protecting %@", {QStringLiteral("~/Work/contracts")}),
                                  Preferences::protectedPathsKey, folder, false});
@@ -197,12 +200,6 @@ void filesInTheWay(AppModel::Services& services)
 // beside them the record of changes not saved, which cannot be read.
 void notSavedPaths(ScreenStage& stage)
 {
-    const auto refusing = [](int error) {
-        return [error](const Preferences&) {
-            errno = error;
-            return false;
-        };
-    };
     stage.model().writeSettings(nullptr, refusing(EISDIR), {},
                                 {text("Protect %@", {QStringLiteral("~/Work/contracts")}),
                                  Preferences::protectedPathsKey,
