@@ -10,6 +10,7 @@
 #include "Platform/LockedFile.h"
 #include "Storage/StorageTrend.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 #include "Support/CoreStrings.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace plenwick {
 
@@ -181,9 +183,10 @@ SettingsChanges::Cause SettingsChanges::causeOf(int error, const Preferences::Sn
     case ENOSPC:
     case EDQUOT:
         return Cause::noRoom;
+    case EROFS:
+        return Cause::readOnly;
     case EACCES:
     case EPERM:
-    case EROFS:
         return Cause::noPermission;
     case EISDIR:
     case ENOTDIR:
@@ -1206,8 +1209,9 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
         return sentences.join(u' ');
     const QList<Standing> changes = named(m_standing, names_);
     sentences.append(text("Not saved to %@: %@.", {file(), joined(names_)}));
+    // The program ends: what the user can do is for before it starts again, not a Try again.
     if (const std::optional<Standing> refused = refusedOtherwise(changes))
-        sentences.append(causeSentence(*refused));
+        sentences.append(causeSentence(*refused, Remedy::nextStart));
     else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy(); }))
         sentences.append(causeSentence(Standing{0, {}, 0, Cause::busy}));
     const bool one = names_.size() == 1;
@@ -1254,8 +1258,46 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     return sentences.join(u' ');
 }
 
-QString SettingsChanges::causeSentence(const Standing& change) const
+namespace {
+
+// What stands where `file` should be written, as it is now: the first name that is there on the
+// way up from the file's folder when it is no folder (a plain file where ~/.config/Plenwick should
+// be), else the file or its lock file where either is there and no plain file. Each name is looked
+// at as the write meets it: a folder through a link to one is a folder, a link where the file
+// should be is in the way.
+struct Obstacle {
+    QString path;
+    // It stands where a folder should be (else where a plain file should be).
+    bool forAFolder = false;
+};
+
+std::optional<Obstacle> obstacleTo(const QString& file)
 {
+    const LockedFile locked(file);
+    struct stat info {};
+    for (QString folder = locked.folder(); folder.size() > 1; folder = LockedFile(folder).folder()) {
+        if (::lstat(PathCodec::encode(folder).constData(), &info) != 0)
+            continue;
+        if (::stat(PathCodec::encode(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            // Whatever is missing below it is made as the file is written: nothing stands there.
+            if (folder != locked.folder())
+                return std::nullopt;
+            break;
+        }
+        return Obstacle{folder, true};
+    }
+    for (const QString& path : {file, locked.lockPath()}) {
+        if (::lstat(PathCodec::encode(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return Obstacle{path, false};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString SettingsChanges::causeSentence(const Standing& change, Remedy remedy) const
+{
+    const bool now = remedy == Remedy::tryAgain;
     switch (change.cause) {
     case Cause::busy:
         return text("Another program keeps the file busy.");
@@ -1263,17 +1305,40 @@ QString SettingsChanges::causeSentence(const Standing& change) const
         // Tried again at once: what it meets then says more.
         return QString();
     case Cause::noRoom:
-        return text("The volume the file is on is full: free some space, then press Try again.");
+        return now ? text("The volume the file is on is full: free some space, then press Try again.")
+                   : text("The volume the file is on is full: free some space before you start Plenwick again.");
+    case Cause::readOnly:
+        return now ? text("The volume the file is on is read-only: make it writable, then press Try again.")
+                   : text("The volume the file is on is read-only: make it writable before you start Plenwick again.");
     case Cause::noPermission:
-        return text("Plenwick may not write the file or its folder: let your account write them, then press Try "
-                    "again.");
+        return now ? text("Plenwick may not write the file or its folder: let your account write them, then press Try "
+                          "again.")
+                   : text("Plenwick may not write the file or its folder: let your account write them before you "
+                          "start Plenwick again.");
     case Cause::inTheWay:
-        return text("Something other than a file stands where the file, its folder or its lock file should be: move "
-                    "it aside, then press Try again.");
+        if (const std::optional<Obstacle> obstacle = obstacleTo(fullFile())) {
+            const QString path = HomePath::display(obstacle->path, m_home);
+            if (obstacle->forAFolder)
+                return now ? text("%@ stands where a folder should be: move it aside, then press Try again.", {path})
+                           : text("%@ stands where a folder should be: move it aside before you start Plenwick again.",
+                                  {path});
+            return now ? text("%@ stands where a plain file should be: move it aside, then press Try again.", {path})
+                       : text("%@ stands where a plain file should be: move it aside before you start Plenwick again.",
+                              {path});
+        }
+        // Gone by now: what stood there cannot be named.
+        return now ? text("Something other than a file stands where the file, its folder or its lock file should be: "
+                          "move it aside, then press Try again.")
+                   : text("Something other than a file stands where the file, its folder or its lock file should be: "
+                          "move it aside before you start Plenwick again.");
     case Cause::unsound:
-        return text("The file cannot be read as intended: correct it, or resume clean-ups in Settings.");
+        return now ? text("The file cannot be read as intended: correct it, or resume clean-ups in Settings.")
+                   : text("The file cannot be read as intended: correct it before you start Plenwick again, or "
+                          "resume clean-ups in Settings then.");
     case Cause::ofAnother:
-        return text("The file belongs to another account: move it away or make it yours, then press Try again.");
+        return now ? text("The file belongs to another account: move it away or make it yours, then press Try again.")
+                   : text("The file belongs to another account: move it away or make your account its owner before "
+                          "you start Plenwick again.");
     case Cause::record:
         return text("Plenwick cannot read %@, where it keeps the changes not saved (%@): correct it, or drop them in "
                     "Settings.",
@@ -1281,10 +1346,12 @@ QString SettingsChanges::causeSentence(const Standing& change) const
     case Cause::other:
         break;
     }
-    if (change.error != 0)
-        return text("The file could not be written (%@): press Try again once it can be.",
-                    {QString::fromLocal8Bit(std::strerror(change.error))});
-    return text("The file did not take it: press Try again.");
+    if (change.error != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(change.error));
+        return now ? text("The file could not be written (%@): press Try again once it can be.", {why})
+                   : text("The file could not be written (%@).", {why});
+    }
+    return now ? text("The file did not take it: press Try again.") : text("The file did not take the change.");
 }
 
 QString SettingsChanges::cardSentence(const Standing& change) const

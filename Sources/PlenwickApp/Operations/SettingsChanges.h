@@ -126,9 +126,12 @@ public:
         busy,
         // Its volume is full (ENOSPC, EDQUOT).
         noRoom,
-        // The account may not write it or its folder (EACCES, EPERM, EROFS).
+        // Its volume is mounted read-only (EROFS): no account may write it.
+        readOnly,
+        // The account may not write it or its folder (EACCES, EPERM).
         noPermission,
-        // Something other than a file stands where the file, its folder or its lock should be.
+        // Something other than a file stands where the file, its folder or its lock should be;
+        // what, is looked for where it is told (causeSentence).
         inTheWay,
         // The file cannot be read as intended (a list damaged, too large).
         unsound,
@@ -314,9 +317,13 @@ public:
     QString quitSentence(const QStringList& names) const;
     // Settings' line of one standing change: which, why, what holds meanwhile and what to do.
     QString cardSentence(const Standing& change) const;
+    // When the user can do what a cause sentence asks: now, then "Try again"; or before the
+    // program starts again, as it ends (the quit), when "Try again" is no longer there.
+    enum class Remedy { tryAgain, nextStart };
     // Why the file did not take `change`, and what to do, as one sentence about "the file"; none
-    // for a change kept from the last run that this one has not tried yet.
-    QString causeSentence(const Standing& change) const;
+    // for a change kept from the last run that this one has not tried yet. What stands in the
+    // file's way is looked for as it is told: it names the path that is there now.
+    QString causeSentence(const Standing& change, Remedy remedy = Remedy::tryAgain) const;
     // What a scheduled run whose clean waited in vain for the settings' lock says: the file, the
     // changes not saved to it, and that the clean runs once the file is free.
     QString busyHeldBackSentence() const;

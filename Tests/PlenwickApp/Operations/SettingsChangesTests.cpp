@@ -10,10 +10,12 @@
 #include "Support/CoreStrings.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
+#include "Support/HomePath.h"
 #include "Support/QtValues.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -557,28 +559,40 @@ TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
                              "~/.config/Plenwick/preferences.json: Protect ~/Work. Nothing is removed until the change "
                              "is saved or you drop it in Settings. The volume the file is on is full: free some space, "
                              "then press Try again."));
+    // The program ends with the quit's alert, whose only button is OK: what to do is for before
+    // the next start, not a Try again that is no longer there.
     EXPECT_EQ(changes().quitSentence({full.asked.name}),
               QStringLiteral(
                   "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. The volume the file is "
-                  "on is full: free some space, then press Try again. Plenwick keeps the change and tries to "
-                  "save it again at its next start."));
+                  "on is full: free some space before you start Plenwick again. Plenwick keeps the change and "
+                  "tries to save it again at its next start."));
     EXPECT_EQ(changes().recordFile(), recordFile());
 
     const struct {
         int error;
         SettingsChanges::Cause cause;
         const char* said;
+        const char* atQuit;
     } cases[] = {
         {EACCES, SettingsChanges::Cause::noPermission,
-         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
-        {EROFS, SettingsChanges::Cause::noPermission,
-         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
+         "Plenwick may not write the file or its folder: let your account write them, then press Try again.",
+         "Plenwick may not write the file or its folder: let your account write them before you start Plenwick "
+         "again."},
+        // No account may write a volume mounted read-only: letting one write would not help.
+        {EROFS, SettingsChanges::Cause::readOnly,
+         "The volume the file is on is read-only: make it writable, then press Try again.",
+         "The volume the file is on is read-only: make it writable before you start Plenwick again."},
+        // Nothing stands in the way by the time it is told.
         {EISDIR, SettingsChanges::Cause::inTheWay,
          "Something other than a file stands where the file, its folder or its lock file should be: move it aside, "
-         "then press Try again."},
+         "then press Try again.",
+         "Something other than a file stands where the file, its folder or its lock file should be: move it aside "
+         "before you start Plenwick again."},
         {EIO, SettingsChanges::Cause::other,
-         "The file could not be written (Input/output error): press Try again once it can be."},
-        {0, SettingsChanges::Cause::other, "The file did not take it: press Try again."},
+         "The file could not be written (Input/output error): press Try again once it can be.",
+         "The file could not be written (Input/output error)."},
+        {0, SettingsChanges::Cause::other, "The file did not take it: press Try again.",
+         "The file did not take the change."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -590,6 +604,74 @@ TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
         ASSERT_NE(at, changes().standing().cend());
         EXPECT_EQ(at->cause, c.cause);
         EXPECT_EQ(changes().causeSentence(*at), QString::fromUtf8(c.said));
+        EXPECT_EQ(changes().causeSentence(*at, SettingsChanges::Remedy::nextStart), QString::fromUtf8(c.atQuit));
+        EXPECT_EQ(changes().quitSentence({asked.name}),
+                  QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Low disk alerts: On. %1 Plenwick "
+                                 "keeps the change and tries to save it again at its next start.")
+                      .arg(QString::fromUtf8(c.atQuit)));
+    }
+}
+
+// What stands in the file's way is named, as it stands when the failure is told: a plain file
+// where the settings' folder or a folder above it should be, a folder where the file or its lock
+// file should be. The quit says to move it before the next start.
+TEST_F(SettingsChangesTest, WhatStandsInTheFilesWayIsNamed)
+{
+    fileSettings();
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const QString plenwick = QFileInfo(settingsFile()).path();
+    const QString config = QFileInfo(plenwick).path();
+    ASSERT_EQ(HomePath::display(plenwick, home()), QStringLiteral("~/.config/Plenwick"));
+    const auto aside = [](const QString& path) { return path + QStringLiteral(".aside"); };
+    const auto fileAt = [](const QString& path) { writeBytes(path, "not a folder"); };
+
+    // A plain file where ~/.config/Plenwick should be: the real write meets it.
+    ASSERT_TRUE(QDir().rename(plenwick, aside(plenwick)));
+    fileAt(plenwick);
+    changes().ask(nullptr, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    const SettingsChanges::Standing standing = changes().standing().first();
+    EXPECT_EQ(standing.cause, SettingsChanges::Cause::inTheWay);
+    EXPECT_EQ(standing.error, ENOTDIR);
+    EXPECT_EQ(changes().causeSentence(standing),
+              QStringLiteral(
+                  "~/.config/Plenwick stands where a folder should be: move it aside, then press Try again."));
+    EXPECT_EQ(
+        changes().causeSentence(standing, SettingsChanges::Remedy::nextStart),
+        QStringLiteral(
+            "~/.config/Plenwick stands where a folder should be: move it aside before you start Plenwick again."));
+    ASSERT_TRUE(QFile::remove(plenwick));
+    ASSERT_TRUE(QDir().rename(aside(plenwick), plenwick));
+    // Told from now on while the tree is changed under it: no watch for the lock touches it.
+    changes().stopAll();
+
+    const struct {
+        const char* what;
+        QString path;    // where it stands
+        bool forAFolder; // else something that is no plain file where one should be
+    } cases[] = {
+        {"a plain file where a folder above it should be", config, true},
+        {"a folder where the file should be", settingsFile(), false},
+        {"a folder where the lock file should be", lockFile(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().rename(c.path, aside(c.path)));
+        if (c.forAFolder)
+            fileAt(c.path);
+        else
+            ASSERT_TRUE(QDir().mkpath(c.path + QStringLiteral("/inside")));
+        const QString named = HomePath::display(c.path, home());
+        const QString should = c.forAFolder ? QStringLiteral("a folder") : QStringLiteral("a plain file");
+        EXPECT_EQ(changes().causeSentence(standing),
+                  QStringLiteral("%1 stands where %2 should be: move it aside, then press Try again.")
+                      .arg(named, should));
+        EXPECT_EQ(changes().causeSentence(standing, SettingsChanges::Remedy::nextStart),
+                  QStringLiteral("%1 stands where %2 should be: move it aside before you start Plenwick again.")
+                      .arg(named, should));
+        ASSERT_TRUE(c.forAFolder ? QFile::remove(c.path) : QDir(c.path).removeRecursively());
+        ASSERT_TRUE(QDir().rename(aside(c.path), c.path));
     }
 }
 
