@@ -255,16 +255,10 @@ TEST_F(SettingsChangesTest, ADroppedChangeNeverLandsThoughItsRetryWaitedForTheLo
         const Preferences settings = fileSettings();
         c.before(settings);
         std::unique_ptr<testkit::ForeignLock> held = holdLock();
-        {
-            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-            changes().ask(nullptr, c.asked);
-            ASSERT_TRUE(standsAs({c.asked.name}));
-        }
+        const quint64 serial = standing(c.asked);
         // "Try again" waits for the lock as a write does, long; the user drops the change meanwhile.
         const testkit::ShortLockWait long_(std::chrono::seconds(20));
-        const quint64 serial = changes().standing().first().serial;
-        changes().retry(serial);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
         QElapsedTimer dropped;
         dropped.start();
         changes().drop(serial);
@@ -294,15 +288,9 @@ TEST_F(SettingsChangesTest, AChangeTheFileTookAsItWasDroppedIsWrittenBack)
         QFile::remove(recordFile());
         const Preferences settings = fileSettings();
         std::unique_ptr<testkit::ForeignLock> held = holdLock();
-        {
-            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-            changes().ask(nullptr, protecting(folder));
-            ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
-        }
+        const quint64 serial = standing(protecting(folder));
         const testkit::ShortLockWait long_(std::chrono::seconds(20));
-        const quint64 serial = changes().standing().first().serial;
-        changes().retry(serial);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
         // The lock goes and the retry stores the change; the window hears of it only after the user
         // dropped it (no event is handled meanwhile).
         held.reset();
@@ -970,15 +958,9 @@ TEST_F(SettingsChangesTest, ADropEndsItsWaitAtOnceAndAKeptChangeIsWrittenAtTheSt
     const QString folder = environment->home.dir(QStringLiteral("Work"));
     const Preferences settings = fileSettings();
     std::unique_ptr<testkit::ForeignLock> held = holdLock();
-    {
-        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-        changes().ask(nullptr, protecting(folder));
-        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
-    }
+    const quint64 serial = standing(protecting(folder));
     const testkit::ShortLockWait long_(std::chrono::seconds(30));
-    const quint64 serial = changes().standing().first().serial;
-    changes().retry(serial);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+    ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
     QElapsedTimer dropped;
     dropped.start();
     changes().drop(serial);
