@@ -4,7 +4,7 @@
 // operation and the finder it uses), and the move of every group's second copy to the Trash.
 //
 //   plenwick-duplicates-road-bench [--groups N,N,…] [--layouts own,one] [--runs N] [--dir PARENT]
-//                                  [--steps scan,stay,road,jdupes,move]
+//                                  [--steps scan,stay,road,jdupes,move] [--watches some,no-instance,no-room,none]
 //
 // For each number of groups (1,000, 2,000, 5,000, 10,000 and 20,000 by default) and each layout,
 // a temporary home is made under PARENT (by default /dev/shm, a tmpfs, where there is one; else
@@ -15,7 +15,13 @@
 // so nothing of the real home is read and the Trash is the home's own. Each step runs N times
 // (default 3): the move on a fixture made anew for each run. "jdupes -r -q" on the same folder,
 // where jdupes is installed, is the comparison's outside anchor; where it is not, its line says
-// so. One JSON line per measured thing, in seconds (the median and every run), the move also in
+// so. The move runs once for each way the system may answer the move's ask for a watch on the
+// folders above the copies (--watches): "some", the system's own; "no-instance", no inotify
+// instance to be had (inotify_init1 fails, as where the account's instances are used up);
+// "no-room", no room for an inotify watch (inotify_add_watch fails with ENOSPC, as where its
+// watches are), fanotify as the system gives it in both; "none", neither an inotify instance nor
+// a fanotify one.
+// One JSON line per measured thing, in seconds (the median and every run), the move also in
 // milliseconds a copy.
 
 #include "BenchJson.h"
@@ -25,6 +31,7 @@
 #include "AppModel.h"
 #include "InterfaceStrings.h"
 #include "Discovery/DuplicateScanner.h"
+#include "Discovery/FolderMarkers.h"
 #include "Operations/DuplicatesOperation.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/HeapPolicy.h"
@@ -51,6 +58,8 @@
 #include <optional>
 #include <random>
 #include <string>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +88,58 @@ bool writeArchive(const QString& path, const QByteArray& contents, qint64 mtime)
     const bool dated = ::futimens(fd, times) == 0;
     return (::close(fd) == 0) && written && dated;
 }
+
+// How the system answers the move's ask for a watch.
+enum class Watches { some, noInstance, noRoom, none };
+
+QString watchesName(Watches watches)
+{
+    switch (watches) {
+    case Watches::some:
+        return QStringLiteral("some");
+    case Watches::noInstance:
+        return QStringLiteral("no-instance");
+    case Watches::noRoom:
+        return QStringLiteral("no-room");
+    case Watches::none:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+// The system's notices, with its inotify instances or watches refused, or with fanotify refused as
+// well.
+class RefusedNotices final : public FolderNotices {
+public:
+    explicit RefusedNotices(Watches watches) : m_watches(watches) {}
+    int inotifyInit(int flags) const override
+    {
+        if (m_watches == Watches::noInstance || m_watches == Watches::none) {
+            errno = EMFILE;
+            return -1;
+        }
+        return FolderNotices::inotifyInit(flags);
+    }
+    int inotifyAddWatch(int notices, const char* path, quint32 mask) const override
+    {
+        if (m_watches == Watches::noRoom) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FolderNotices::inotifyAddWatch(notices, path, mask);
+    }
+    int fanotifyInit(unsigned flags, unsigned eventFlags) const override
+    {
+        if (m_watches == Watches::none) {
+            errno = EMFILE;
+            return -1;
+        }
+        return FolderNotices::fanotifyInit(flags, eventFlags);
+    }
+
+private:
+    Watches m_watches;
+};
 
 // One group's content: a zip's signature, then bytes of its own.
 QByteArray archive(int group)
@@ -211,6 +272,7 @@ struct Options {
     QString parent;
     QStringList steps{QStringLiteral("scan"), QStringLiteral("stay"), QStringLiteral("road"), QStringLiteral("jdupes"),
                       QStringLiteral("move")};
+    QList<Watches> watches{Watches::some};
 };
 
 int measure(const Options& options, Layout layout, int groups)
@@ -284,34 +346,41 @@ int measure(const Options& options, Layout layout, int groups)
         }
     }
     if (wants("move")) {
-        std::vector<double> times;
-        qsizetype trashed = 0;
-        qsizetype copies = 0;
-        for (int run = 0; run < options.runs; ++run) {
-            if (run > 0) {
-                fixture.reset();
-                fixture.emplace(options.parent, layout, groups);
-                if (!fixture->made())
-                    return 1;
-                report = DuplicateScanner().scan(fixture->root(), fixture->home(), neverCancelled());
+        for (const Watches watches : options.watches) {
+            std::vector<double> times;
+            qsizetype trashed = 0;
+            qsizetype copies = 0;
+            for (int run = 0; run < options.runs; ++run) {
+                // Each move on a home made anew: the last one emptied this one.
+                if (run > 0 || watches != options.watches.first()) {
+                    fixture.reset();
+                    fixture.emplace(options.parent, layout, groups);
+                    if (!fixture->made())
+                        return 1;
+                    report = DuplicateScanner().scan(fixture->root(), fixture->home(), neverCancelled());
+                }
+                const QSet<QString> selection = secondCopies(report);
+                copies = selection.size();
+                Receipt receipt;
+                const SafetyGuard guard(fixture->home());
+                DuplicateScanner scanner;
+                if (watches != Watches::some)
+                    scanner.folderNotices = std::make_shared<RefusedNotices>(watches);
+                times.push_back(
+                    bench::secondsOf([&] { receipt = scanner.trash(report, selection, guard, neverCancelled()); }));
+                trashed = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
+                                        [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
+                if (trashed != copies)
+                    status = 1;
             }
-            const QSet<QString> selection = secondCopies(report);
-            copies = selection.size();
-            Receipt receipt;
-            const SafetyGuard guard(fixture->home());
-            times.push_back(bench::secondsOf(
-                [&] { receipt = DuplicateScanner().trash(report, selection, guard, neverCancelled()); }));
-            trashed = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
-                                    [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
-            if (trashed != copies)
-                status = 1;
+            QJsonObject line = what;
+            line.insert(QStringLiteral("watches"), watchesName(watches));
+            line.insert(QStringLiteral("copies"), int(copies));
+            line.insert(QStringLiteral("trashed"), int(trashed));
+            line.insert(QStringLiteral("perCopyMs"),
+                        copies > 0 ? std::round(bench::median(times) / double(copies) * 1e6) / 1000.0 : 0.0);
+            printSeconds(QStringLiteral("move"), times, line);
         }
-        QJsonObject line = what;
-        line.insert(QStringLiteral("copies"), int(copies));
-        line.insert(QStringLiteral("trashed"), int(trashed));
-        line.insert(QStringLiteral("perCopyMs"),
-                    copies > 0 ? std::round(bench::median(times) / double(copies) * 1e6) / 1000.0 : 0.0);
-        printSeconds(QStringLiteral("move"), times, line);
     }
     return status;
 }
@@ -333,12 +402,16 @@ QList<int> numbers(const char* text, bench::CommandLine& arguments)
 
 constexpr const char kUsage[] =
     "usage: plenwick-duplicates-road-bench [--groups N,N,...] [--layouts own,one] [--runs N] [--dir PARENT]\n"
-    "                                      [--steps scan,stay,road,jdupes,move]\n"
+    "                                      [--steps scan,stay,road,jdupes,move] [--watches "
+    "some,no-instance,no-room,none]\n"
     "Times the duplicates' road over a home of N groups of two identical 4 KB .apk archives\n"
     "(default 1000,2000,5000,10000,20000), each group in a folder of its own (own) or all in one\n"
     "folder (one): the scan, which copies stay, the report shown on the screen offscreen, jdupes -r\n"
     "on the same folder where it is installed, and the move of every group's second copy to the\n"
-    "Trash; each N runs (default 3). The homes are made under PARENT (default /dev/shm).\n";
+    "Trash; each N runs (default 3). The homes are made under PARENT (default /dev/shm). The move runs\n"
+    "once for each answer of the system to its ask for a watch on the folders above the copies: some\n"
+    "(the system's own, the default), no-instance (no inotify instance), no-room (no room for an\n"
+    "inotify watch) and none (neither inotify nor fanotify).\n";
 
 int main(int argc, char** argv)
 {
@@ -368,6 +441,23 @@ int main(int argc, char** argv)
                     arguments.fail("--steps takes scan, stay, road, jdupes and move, not \"" + step.toStdString()
                                    + "\"");
             }
+        } else if (arguments.is("--watches")) {
+            options.watches.clear();
+            for (const QString& name : QString::fromUtf8(arguments.value()).split(u',', Qt::SkipEmptyParts)) {
+                if (name == QLatin1String("some"))
+                    options.watches.append(Watches::some);
+                else if (name == QLatin1String("no-instance"))
+                    options.watches.append(Watches::noInstance);
+                else if (name == QLatin1String("no-room"))
+                    options.watches.append(Watches::noRoom);
+                else if (name == QLatin1String("none"))
+                    options.watches.append(Watches::none);
+                else
+                    arguments.fail("--watches takes some, no-instance, no-room and none, not \"" + name.toStdString()
+                                   + "\"");
+            }
+            if (options.watches.isEmpty())
+                arguments.fail("--watches takes some, no-instance, no-room and none");
         } else {
             arguments.unknown();
         }

@@ -144,7 +144,8 @@ def scenario():
             s.check(f"{folder}/{name}" in in_trash, f"trash-list lists {name}: {sorted(in_trash)}")
         for name in ("app.apk", "lib.whl", "notes.pdf", "old/notes.pdf"):
             s.check(os.path.exists(f"{folder}/{name}"), f"{name} stays")
-        receipts = session.history(s.home)
+        # The receipt goes in once the last copy has left: it is waited for, not read at once.
+        receipts = session.wait_for("the move's receipt", lambda: session.history(s.home) or None)
         s.check(len(receipts) == 1 and {e["method"] for e in receipts[0]["entries"]} == {"trashed"},
                 f"the history keeps one receipt of the copies moved to the Trash: {receipts}")
         s.screenshot("after")

@@ -7,6 +7,9 @@
 #include "Support/CoreStrings.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -77,7 +80,7 @@ TEST_F(LinuxWording, AnUnreadableFoldersRemedyIsAboutTheAccountsRights)
                               QStringLiteral("acesso total")};
     // In the order of `languages`.
     const QStringList account{QStringLiteral("account"), QStringLiteral("conta"), QStringLiteral("cuenta"),
-                              QStringLiteral("compte"), QStringLiteral("Benutzerkonto")};
+                              QStringLiteral("compte"), QStringLiteral("Konto")};
     for (qsizetype i = 0; i < qsizetype(std::size(languages)); ++i) {
         CoreStrings::setOverrideLanguage(QString::fromLatin1(languages[i]));
         const QString shown = location.remedy();
@@ -87,6 +90,45 @@ TEST_F(LinuxWording, AnUnreadableFoldersRemedyIsAboutTheAccountsRights)
         EXPECT_TRUE(shown.contains(account.at(i)));
     }
     CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// The account that owns a file, or may read or write it, is one word a language, wherever a
+// sentence speaks of it ("account", or a file's owner as "another user"): never the word for a
+// person using the program in one sentence and the account in the next.
+TEST_F(LinuxWording, AnAccountIsOneWordALanguage)
+{
+    const struct {
+        const char* language;
+        const char* account;
+        const char* person; // a pattern
+    } words[] = {
+        {"pt-PT", "conta", "utilizador"},
+        {"es", "cuenta", "usuario"},
+        {"fr", "compte", "utilisateur"},
+        {"de", "Konto", "Benutzer(?!ordner|-)|Benutzerkonto"},
+    };
+    const QRegularExpression speaksOfAnAccount(QStringLiteral("\\baccount\\b|another user"));
+    for (const auto& w : words) {
+        const QRegularExpression person(QString::fromUtf8(w.person), QRegularExpression::CaseInsensitiveOption);
+        int found = 0;
+        for (const char* side : {":/InterfaceStrings/", ":/strings/"}) {
+            QFile file(QString::fromLatin1(side) + QString::fromLatin1(w.language) + QStringLiteral(".json"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
+                // The account another program signs in to is another thing.
+                if (!speaksOfAnAccount.match(it.key()).hasMatch() || !it.value().isString()
+                    || it.key().contains(QStringLiteral("GitHub")))
+                    continue;
+                const QString shown = it.value().toString();
+                SCOPED_TRACE(std::string(w.language) + ": " + shown.toStdString());
+                EXPECT_TRUE(shown.contains(QString::fromUtf8(w.account), Qt::CaseInsensitive));
+                EXPECT_FALSE(person.match(shown).hasMatch());
+                ++found;
+            }
+        }
+        EXPECT_GE(found, 8) << w.language;
+    }
 }
 
 TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)

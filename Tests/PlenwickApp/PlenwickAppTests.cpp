@@ -674,6 +674,56 @@ TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits.size() == 1; }, 5000)); // the pictures' exit 0
 }
 
+// Only the copy that goes on running takes the record of changes not saved: a start that hands
+// over to the copy running, and a probe or picture run, leave it byte for byte, however much of it
+// the file already holds; the copy that becomes the program makes what the file lacks stand again
+// before its launch runs.
+TEST_F(Shell, OnlyTheCopyThatGoesOnRunningTakesTheRecordOfChangesNotSaved)
+{
+    const QString settingsFile = FileDefaultsStore::standardPath();
+    const QString recordFile = NotSavedRecord::beside(settingsFile).path();
+    const QString held = environment->home.dir(QStringLiteral("Held"));
+    const QString lacking = environment->home.dir(QStringLiteral("Lacking"));
+    const Preferences settings(std::make_shared<FileDefaultsStore>(settingsFile), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    ASSERT_TRUE(settings.setProtectedPaths({held}));
+    ASSERT_TRUE(NotSavedRecord(recordFile)
+                    .write({{QStringLiteral("Protect ~/Held"), Preferences::protectedPathsKey, held, true},
+                            {QStringLiteral("Protect ~/Lacking"), Preferences::protectedPathsKey, lacking, true}}));
+    const QByteArray before = testkit::readBytes(recordFile);
+    const auto fileSettings = [&](AppModel::Services& s) { s.preferences = settings; };
+
+    // Another copy runs: this start hands over to it.
+    FakeLock running;
+    SingleInstance first(running.lock(), socketDir.filePath(QStringLiteral("s")));
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    lock.free = false;
+    app = makeApp({QStringLiteral("plenwick")}, fileSettings);
+    EXPECT_FALSE(app->start());
+    EXPECT_TRUE(app->model().settingsChanges().standing().isEmpty());
+    app.reset();
+    EXPECT_EQ(testkit::readBytes(recordFile), before);
+
+    // Pictures are drawn, and the run ends.
+    scan.open({});
+    app = makeApp({QStringLiteral("plenwick"), QStringLiteral("--snapshot"),
+                   socketDir.filePath(QStringLiteral("pictures"))},
+                  fileSettings);
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 10000));
+    app.reset();
+    EXPECT_EQ(testkit::readBytes(recordFile), before);
+
+    // The copy that goes on running.
+    first.release();
+    lock.free = true;
+    app = makeApp({QStringLiteral("plenwick")}, fileSettings);
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(SettingsChanges::names(app->model().settingsChanges().standing()),
+              QStringList{QStringLiteral("Protect ~/Lacking")});
+    EXPECT_TRUE(app->model().settingsChanges().inForce()->protectedPaths().contains(lacking));
+}
+
 TEST_F(Shell, AQuitGivesUpTheInstanceAtOnceSoAStartMeanwhileOpensItsOwnWindow)
 {
     app = makeApp();

@@ -10,6 +10,8 @@
 #include "Platform/LockedFile.h"
 
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace plenwick::testkit {
@@ -53,6 +55,31 @@ protected:
             return false;
         model->awaitScreenWork();
         return !changes().writesPending();
+    }
+    // Asks for `asked` while another program keeps the lock (holdLock()), waits until it stands,
+    // and answers its serial.
+    quint64 standing(const Asked& asked)
+    {
+        const ShortLockWait briefly(std::chrono::milliseconds(150));
+        changes().ask(nullptr, asked);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(changes().standing().cbegin(), changes().standing().cend(),
+                                   [&](const SettingsChanges::Standing& s) { return s.asked == asked; });
+            },
+            10000));
+        for (const SettingsChanges::Standing& change : changes().standing()) {
+            if (change.asked == asked)
+                return change.serial;
+        }
+        return 0;
+    }
+    // Writes the standing change `serial` again ("Try again") and waits until that write waits
+    // for the lock another program keeps.
+    bool retryWaiting(quint64 serial)
+    {
+        changes().retry(serial);
+        return QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000);
     }
     Asked protecting(const QString& folder) const
     {

@@ -3,7 +3,8 @@
 // note on hidden selections, no match, the evidence open, the window scrolled down the list with
 // the inspector pinned beside a row clicked far down; and the clean sheets: confirm with
 // commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues,
-// done with a prune whose total was not counted, and done after an unreadable history.
+// done with a prune whose total was not counted, done with commands whose end was not seen, and
+// done after an unreadable history.
 
 #include "screens/ScreenStates.h"
 
@@ -18,6 +19,7 @@
 #include "Screens/Shell/RootView.h"
 #include "MainWindow.h"
 #include "Support/CoreStrings.h"
+#include "Tools/ProcessError.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -187,6 +189,34 @@ Receipt uncountedReceipt()
     return receipt;
 }
 
+// Two commands that stopped their own keeper, so that how they ended could not be seen: one had
+// emptied part of its cache by then, the other nothing. Their notes in the language shown.
+Receipt endNotSeenReceipt()
+{
+    const QString unseen = ProcessError::endNotSeen().description();
+    ReceiptEntry some;
+    some.itemID = QStringLiteral("npm-cache");
+    some.moduleID = ModuleID::node;
+    some.title = QStringLiteral("npm cache");
+    some.bytes = 2147483648;
+    some.method = RemovalMethod::command;
+    some.regeneratedBy = Regeneration::command(QStringLiteral("npm install"));
+    some.note = unseen;
+    some.pathFailures = QStringList{unseen};
+    some.endNotSeen = true;
+    ReceiptEntry nothing = some;
+    nothing.itemID = QStringLiteral("uv-cache");
+    nothing.moduleID = ModuleID::python;
+    nothing.title = QStringLiteral("uv cache");
+    nothing.bytes = 0;
+    nothing.method = RemovalMethod::failed;
+    nothing.regeneratedBy = std::nullopt;
+    nothing.pathFailures = std::nullopt;
+    Receipt receipt;
+    receipt.entries = {some, nothing};
+    return receipt;
+}
+
 // The sample published, the volume showing 400 MB more free than before the clean-up.
 void notCounted(ScreenStage& s)
 {
@@ -288,6 +318,10 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
                                  [](ScreenStage& s) { return done(s, uncountedReceipt()); }};
         notCountedIn.language = language;
         states.append(notCountedIn);
+        ScreenState endNotSeen{QStringLiteral("doneEndNotSeen-%1").arg(language), 0, std::nullopt, publish,
+                               [](ScreenStage& s) { return done(s, endNotSeenReceipt()); }};
+        endNotSeen.language = language;
+        states.append(endNotSeen);
         for (const int changes : {1, 2}) {
             ScreenState state{(changes == 1 ? QStringLiteral("doneSettingsNotSaved-%1")
                                             : QStringLiteral("doneSettingsNotSavedTwo-%1"))

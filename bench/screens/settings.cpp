@@ -2,14 +2,18 @@
 // everything that shows only after a change (schedule on with its last run, a refused folder, the
 // access hint, the language note, a configured updater, the privacy detail), the screen with
 // folders it could not read and with Docker's engine not running, the screen while the settings
-// cannot be trusted, and the first-run page with toolchains found and with none and access off.
+// cannot be trusted, the screen with changes not saved (for a kept lock, for other causes, and
+// where files stand in the way), and the first-run page with toolchains found and with none and
+// access off.
 
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Desktop/Alert.h"
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
+#include "Platform/DefaultsStore.h"
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
 #include "InterfaceText.h"
@@ -22,7 +26,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <cerrno>
 
 namespace plenwick {
@@ -143,6 +151,15 @@ void notSaved(ScreenStage& stage)
     stage.model().awaitScreenWork();
 }
 
+// A write of the settings that the file refuses with `error`.
+SettingsChanges::Write refusing(int error)
+{
+    return [error](const Preferences&) {
+        errno = error;
+        return false;
+    };
+}
+
 // Changes the file refused for other reasons than a kept lock, each saying why and what to do: a
 // protection taken away on a full volume (the file's protection holds meanwhile), and a switch the
 // account may not write.
@@ -150,12 +167,6 @@ void notSavedWhy(ScreenStage& stage)
 {
     const QString folder = stage.model().services().home + QStringLiteral("/Work/contracts");
     stage.model().preferences().addProtectedPath(folder);
-    const auto refusing = [](int error) {
-        return [error](const Preferences&) {
-            errno = error;
-            return false;
-        };
-    };
     stage.model().writeSettings(nullptr, refusing(ENOSPC), {},
                                 {text("Stop protecting %@", {QStringLiteral("~/Work/contracts")}),
                                  Preferences::protectedPathsKey, folder, false});
@@ -163,6 +174,52 @@ void notSavedWhy(ScreenStage& stage)
                                 {SettingsLogic::namedSwitch(text("Low disk alerts"), true),
                                  Preferences::lowDiskAlertsKey, QString(), true});
     stage.model().awaitScreenWork();
+}
+
+// Settings kept in files of a home of their own, as the user's are, so that what the cards say of
+// places names them: a damaged record of changes not saved beside the settings, and a folder
+// where the settings' lock file should be. Made anew for each picture; gone with the program.
+void filesInTheWay(AppModel::Services& services)
+{
+    static QTemporaryDir root;
+    static int made = 0;
+    const QString home = root.path() + QStringLiteral("/home-%1").arg(++made);
+    const QString config = home + QStringLiteral("/.config/Plenwick");
+    QDir().mkpath(config + QStringLiteral("/.preferences.json.lock/inside"));
+    QFile record(config + QStringLiteral("/changes-not-saved.json"));
+    if (record.open(QIODevice::WriteOnly))
+        record.write("not a record");
+    services.home = home;
+    services.reportHome = DemoReport::home();
+    services.preferences =
+        Preferences(std::make_shared<FileDefaultsStore>(config + QStringLiteral("/preferences.json")), home);
+}
+
+// Changes the file refused where it names what to do with a place: a folder protected while
+// something stands where the lock file should be, and a switch on a volume mounted read-only;
+// beside them the record of changes not saved, which cannot be read.
+void notSavedPaths(ScreenStage& stage)
+{
+    stage.model().writeSettings(nullptr, refusing(EISDIR), {},
+                                {text("Protect %@", {QStringLiteral("~/Work/contracts")}),
+                                 Preferences::protectedPathsKey,
+                                 stage.model().services().home + QStringLiteral("/Work/contracts"), true});
+    stage.model().writeSettings(nullptr, refusing(EROFS), {},
+                                {SettingsLogic::namedSwitch(text("Low disk alerts"), true),
+                                 Preferences::lowDiskAlertsKey, QString(), true});
+    stage.model().awaitScreenWork();
+}
+
+// The alert the quit shows over what is still not saved as the program ends.
+QWidget* quitAlert(ScreenStage& stage)
+{
+    SettingsChanges& changes = stage.model().settingsChanges();
+    const QStringList notSaved = SettingsChanges::names(changes.standing());
+    return messageBox(Alert{Alert::Style::warning,
+                            SettingsChanges::title(notSaved.size()),
+                            changes.quitSentence(notSaved),
+                            {},
+                            QStringLiteral("settingsNotSavedAlert")});
 }
 
 const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
@@ -261,6 +318,42 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
                         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }};
         why.language = language;
         states.append(why);
+        ScreenState paths{QStringLiteral("notSavedPaths-%1").arg(language),
+                          kDetailWidth,
+                          std::nullopt,
+                          [](ScreenStage& s) {
+                              s.publishSampleReport();
+                              notSavedPaths(s);
+                          },
+                          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); },
+                          filesInTheWay};
+        paths.language = language;
+        states.append(paths);
+        ScreenState pathsSmallest = paths;
+        pathsSmallest.name = QStringLiteral("notSavedPaths-smallest-%1").arg(language);
+        pathsSmallest.widthIn = smallest.widthIn;
+        states.append(pathsSmallest);
+        // The quit's alert over changes the file refused: on a full volume and a read-only one,
+        // and where a file stands in the way.
+        ScreenState quit{QStringLiteral("quitNotSaved-%1").arg(language), 0, std::nullopt,
+                         [](ScreenStage& s) {
+                             s.publishSampleReport();
+                             notSavedWhy(s);
+                         },
+                         quitAlert};
+        quit.language = language;
+        states.append(quit);
+        ScreenState quitPaths{QStringLiteral("quitNotSavedPaths-%1").arg(language),
+                              0,
+                              std::nullopt,
+                              [](ScreenStage& s) {
+                                  s.publishSampleReport();
+                                  notSavedPaths(s);
+                              },
+                              quitAlert,
+                              filesInTheWay};
+        quitPaths.language = language;
+        states.append(quitPaths);
     }
     return states;
 });

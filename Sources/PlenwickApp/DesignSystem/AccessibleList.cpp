@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace plenwick {
 
@@ -111,6 +112,9 @@ public:
         s = element().state;
         if (m_part < 0 && m_widget->hasFocus() && list()->accessibleFocusRow() == row())
             s.focused = true;
+        // A row the list does not show readers (held by one from before) is not on the screen.
+        if (!list()->accessibleRowShown(row()))
+            s.offscreen = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -148,30 +152,35 @@ public:
     {
     }
 
-    int childCount() const override { return list() ? list()->accessibleRowCount() : 0; }
+    // The rows shown to readers are the children, in order.
+    int childCount() const override { return list() ? list()->accessibleShownCount() : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        return list() ? list()->accessibleInterface(index) : nullptr;
+        return list() ? list()->accessibleInterface(list()->accessibleShownRow(index)) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* element = dynamic_cast<const AccessibleRowElement*>(child);
         if (!list() || !element || element->list() != list() || element->part() >= 0)
             return -1;
-        return list()->accessibleRowIndex(element->key());
+        return list()->accessibleShownIndex(list()->accessibleRowIndex(element->key()));
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        return list() ? child(list()->accessibleRowAt(widget()->mapFromGlobal(QPoint(x, y)))) : nullptr;
+        return list() ? shownRow(list()->accessibleRowAt(widget()->mapFromGlobal(QPoint(x, y)))) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
         const int row = list() && widget()->hasFocus() ? list()->accessibleFocusRow() : -1;
-        return row >= 0 ? child(row) : nullptr;
+        return row >= 0 ? shownRow(row) : nullptr;
     }
 
 private:
     const AccessibleList* list() const { return *m_lifetime; }
+    QAccessibleInterface* shownRow(int row) const
+    {
+        return list()->accessibleRowShown(row) ? list()->accessibleInterface(row) : nullptr;
+    }
 
     AccessibleList::Lifetime m_lifetime;
 };
@@ -254,6 +263,36 @@ int AccessibleList::accessibleRowIndex(const QString& key) const
     return m_rowOfKey.value(key, -1);
 }
 
+bool AccessibleList::accessibleRowShown(int row) const
+{
+    if (row < 0 || row >= accessibleRowCount())
+        return false;
+    return !m_shown || std::binary_search(m_shown->cbegin(), m_shown->cend(), row);
+}
+
+int AccessibleList::accessibleShownCount() const
+{
+    if (!m_shown)
+        return accessibleRowCount();
+    // Rows past the end wait for the list to say which it shows now.
+    const int count = accessibleRowCount();
+    return int(std::lower_bound(m_shown->cbegin(), m_shown->cend(), count) - m_shown->cbegin());
+}
+
+int AccessibleList::accessibleShownRow(int index) const
+{
+    if (index < 0 || index >= accessibleShownCount())
+        return -1;
+    return m_shown ? m_shown->at(index) : index;
+}
+
+int AccessibleList::accessibleShownIndex(int row) const
+{
+    if (!accessibleRowShown(row))
+        return -1;
+    return m_shown ? int(std::lower_bound(m_shown->cbegin(), m_shown->cend(), row) - m_shown->cbegin()) : row;
+}
+
 QAccessibleInterface* AccessibleList::accessibleInterface(int row, int part) const
 {
     if (!m_widget || row < 0 || row >= accessibleRowCount() || part >= accessiblePartCount(row))
@@ -293,6 +332,27 @@ void AccessibleList::accessibleRowsChanged()
         for (int row = 0; row < count; ++row)
             keys.insert(accessibleRowKey(row));
         dropElements(keys);
+    }
+    if (m_widget && QAccessible::isActive()) {
+        QAccessibleEvent event(m_widget.data(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleList::setAccessibleRowsShown(QList<int> rows)
+{
+    if (m_shown == rows)
+        return;
+    m_shown = std::move(rows);
+    // The elements of rows no longer shown go: what a reader holds of them reads as gone, and
+    // what is kept stays as few as the rows shown.
+    for (auto it = m_elements.begin(); it != m_elements.end();) {
+        if (accessibleRowShown(accessibleRowIndex(it.key().first))) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = m_elements.erase(it);
     }
     if (m_widget && QAccessible::isActive()) {
         QAccessibleEvent event(m_widget.data(), QAccessible::ObjectReorder);

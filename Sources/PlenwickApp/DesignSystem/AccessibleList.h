@@ -8,7 +8,10 @@
 // and are kept by the row's key, so a reader that holds a row keeps it while the rows around it
 // change; those of rows that are gone are dropped when the list says its rows changed. The
 // widget's own child widgets, if it has any, are not exposed, unless a row names them as its
-// parts (accessiblePartWidget()). GUI thread only.
+// parts (accessiblePartWidget()). A list that makes its rows only near its view may show
+// assistive technologies only those rows (setAccessibleRowsShown()): a reader then meets what a
+// user can reach, and reading the list costs what the rows in view cost, however long it is.
+// GUI thread only.
 //
 //     class Checklist : public QWidget, public AccessibleList {
 //         int accessibleRowCount() const override;
@@ -22,6 +25,7 @@
 #include <QRect>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -71,6 +75,14 @@ public:
 
     // The place of the row with `key` now, or -1.
     int accessibleRowIndex(const QString& key) const;
+    // Whether assistive technologies are shown row `row` (every row, unless the list said
+    // otherwise with setAccessibleRowsShown()).
+    bool accessibleRowShown(int row) const;
+    // How many rows assistive technologies are shown, and the row shown at `index` (-1 for none).
+    int accessibleShownCount() const;
+    int accessibleShownRow(int index) const;
+    // Where row `row` stands among the rows shown, or -1.
+    int accessibleShownIndex(int row) const;
     // This list while it lives, null once its destruction began: elements hold it, because the
     // widget's own destruction (which hides it, and tells assistive technologies so) comes after.
     using Lifetime = std::shared_ptr<const AccessibleList*>;
@@ -82,6 +94,11 @@ public:
 protected:
     // Tell assistive technologies that the rows were added, removed or put in another order.
     void accessibleRowsChanged();
+    // Shows assistive technologies only `rows` (ascending) from now on: the rows in and near the
+    // view, and any the keyboard stands on out of it. The elements of rows no longer shown go, and
+    // readers are told when the rows shown changed. Rows shown are places: a list that changes
+    // its rows sets them again before it calls accessibleRowsChanged().
+    void setAccessibleRowsShown(QList<int> rows);
     // Tell them that states of a row (or part) changed; `changed` marks which.
     void accessibleStateChanged(int row, int part, QAccessible::State changed);
     // Tell them of an event on a row (or part): QAccessible::Focus, QAccessible::Selection, …
@@ -99,6 +116,8 @@ private:
     // Where each key stood when last looked up; checked before it is trusted.
     mutable QHash<QString, int> m_rowOfKey;
     mutable bool m_indexCurrent = false;
+    // The rows shown to assistive technologies, ascending; none said: every row.
+    std::optional<QList<int>> m_shown;
 };
 
 // The element of `object` when it is a list deriving from AccessibleList, else null (for the

@@ -3,28 +3,44 @@
 #include <QPushButton>
 #include <QList>
 #include <QMessageBox>
+#include <QVariant>
+#include <memory>
 
 namespace plenwick {
+
+namespace {
+// The property that holds a button's place in Alert::buttons.
+constexpr const char* buttonIndex = "plenwickAlertButton";
+} // namespace
+
+QMessageBox* messageBox(const Alert& alert, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(alert.name);
+    box->setIcon(alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information);
+    box->setText(alert.message);
+    box->setInformativeText(alert.informativeText);
+    // A reader hears the message as the alert's name (Qt's own reading) and the rest as what it
+    // asks.
+    box->setAccessibleDescription(alert.informativeText);
+    // Each button knows its place in the alert's list: the box lays them out in its own order.
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i)
+        box->addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole)
+            ->setProperty(buttonIndex, int(i));
+    if (alert.buttons.isEmpty())
+        box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
 
 namespace {
 
 int showMessageBox(const Alert& alert, QWidget* parent)
 {
-    QMessageBox box(parent);
-    box.setObjectName(alert.name);
-    box.setIcon(alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    // A reader hears the message as the alert's name (Qt's own reading) and the rest as what it
-    // asks.
-    box.setAccessibleDescription(alert.informativeText);
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < alert.buttons.size(); ++i)
-        buttons.append(box.addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    if (buttons.isEmpty())
-        box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
+    const std::unique_ptr<QMessageBox> box(messageBox(alert, parent));
+    box->exec();
+    const QAbstractButton* chosen = box->clickedButton();
+    const QVariant index = chosen ? chosen->property(buttonIndex) : QVariant();
+    return index.isValid() ? index.toInt() : -1;
 }
 
 } // namespace

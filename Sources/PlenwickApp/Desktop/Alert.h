@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace plenwick {
@@ -28,5 +29,7 @@ using ShowAlert = std::function<int(const Alert&)>;
 // Modal message boxes over the window `parent` gives at the time (none: no window), the first
 // button accepting and the others rejecting.
 ShowAlert messageBoxes(std::function<QWidget*()> parent = {});
+// The message box that shows `alert` over `parent`, not shown yet (a picture draws it as is).
+QMessageBox* messageBox(const Alert& alert, QWidget* parent = nullptr);
 
 } // namespace plenwick

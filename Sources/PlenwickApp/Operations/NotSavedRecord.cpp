@@ -81,11 +81,18 @@ NotSavedRecord::Reading NotSavedRecord::read() const
     struct stat status {};
     const UniqueFd fd(RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), &failure, &status));
     if (!fd.isOpen()) {
+        const int refused = errno;
         if (failure == RegularFile::Failure::missing)
             return {};
         if (failure == RegularFile::Failure::notRegular)
             return unreadable(text("it is not a plain file"));
-        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+        // Another account's record that the user may not even open (mode 0600) is still another
+        // account's: judged by the name the open refused, looked at as the open looks at it.
+        struct stat named {};
+        if ((refused == EACCES || refused == EPERM) && ::lstat(PathCodec::encode(m_path).constData(), &named) == 0
+            && S_ISREG(named.st_mode) && !FileOwner::ownedByUserOrRoot(named))
+            return unreadable(text("it belongs to another account"));
+        return unreadable(QString::fromLocal8Bit(std::strerror(refused)));
     }
     // Another account's file in the user's folder could make the program believe the user asked
     // for what that account chose.

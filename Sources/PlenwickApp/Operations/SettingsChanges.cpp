@@ -10,6 +10,7 @@
 #include "Platform/LockedFile.h"
 #include "Storage/StorageTrend.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 #include "Support/CoreStrings.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace plenwick {
 
@@ -78,6 +80,32 @@ void watch(BackgroundThreads& threads, const QString& path, const std::shared_pt
         }
         link->post<QObject>([ended, end](QObject&) { ended(end); });
     });
+}
+
+} // namespace
+
+namespace {
+
+// What makes two changes of the same setting, or of the same entry of a list, one subject.
+QString subjectOf(const SettingsChanges::Asked& asked)
+{
+    return asked.key + QChar(0) + asked.entry;
+}
+
+// `changes` in order, each subject's last in place of its earlier ones: linear in the changes.
+QList<SettingsChanges::Asked> lastWords(const QList<SettingsChanges::Asked>& changes)
+{
+    QHash<QString, qsizetype> latest;
+    latest.reserve(changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i)
+        latest.insert(subjectOf(changes.at(i)), i);
+    QList<SettingsChanges::Asked> last;
+    last.reserve(latest.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (latest.value(subjectOf(changes.at(i))) == i)
+            last.append(changes.at(i));
+    }
+    return last;
 }
 
 } // namespace
@@ -155,9 +183,10 @@ SettingsChanges::Cause SettingsChanges::causeOf(int error, const Preferences::Sn
     case ENOSPC:
     case EDQUOT:
         return Cause::noRoom;
+    case EROFS:
+        return Cause::readOnly;
     case EACCES:
     case EPERM:
-    case EROFS:
         return Cause::noPermission;
     case EISDIR:
     case ENOTDIR:
@@ -184,7 +213,7 @@ void SettingsChanges::write(QObject* context, Write write, std::function<void(bo
     if (!asked.name.isEmpty()) {
         // The user's word on that setting now: an earlier change of it, stored a moment ago, has
         // nothing left for a drop to write back.
-        std::erase_if(m_storedLately, [&asked](const auto& lately) { return lately.second.first.sameSubject(asked); });
+        m_storedLately.remove(subjectOf(asked));
         standingUpdated();
     }
     if (!m_writing)
@@ -193,63 +222,99 @@ void SettingsChanges::write(QObject* context, Write write, std::function<void(bo
 
 void SettingsChanges::nextWrite()
 {
-    m_inFlight.reset();
+    m_inFlight.clear();
+    // A standing change dropped or overtaken since it was put in line is not written again.
+    const auto stillStands = [this](const Pending& pending) {
+        if (!pending.retry || std::any_of(m_standing.cbegin(), m_standing.cend(), [&pending](const Standing& s) {
+                return s.serial == pending.serial;
+            }))
+            return true;
+        m_retrying.remove(pending.serial);
+        return false;
+    };
     for (;;) {
         m_writing = !m_writes.empty();
         if (!m_writing)
             return;
-        // A standing change dropped or overtaken since it was put in line is not written again.
-        const Pending& front = m_writes.front();
-        if (front.retry && std::none_of(m_standing.cbegin(), m_standing.cend(), [&front](const Standing& s) {
-                return s.serial == front.serial;
-            })) {
-            m_retrying.remove(front.serial);
-            m_writes.pop_front();
-            continue;
-        }
-        break;
+        if (stillStands(m_writes.front()))
+            break;
+        m_writes.pop_front();
     }
-    auto next = std::make_shared<Pending>(std::move(m_writes.front()));
+    auto group = std::make_shared<std::vector<std::shared_ptr<Pending>>>();
+    group->push_back(std::make_shared<Pending>(std::move(m_writes.front())));
     m_writes.pop_front();
-    m_inFlight = next;
+    // Standing changes written again together go in one write: a thousand kept from the last run
+    // take the file's lock once, not a thousand times one after another.
+    const auto together = group->front()->together;
+    while (together && !m_writes.empty() && m_writes.front().retry && m_writes.front().together == together) {
+        if (stillStands(m_writes.front()))
+            group->push_back(std::make_shared<Pending>(std::move(m_writes.front())));
+        m_writes.pop_front();
+    }
+    m_inFlight = *group;
     // One at a time, in the order asked: a later change of a list is made on what the earlier one
     // left. The answer comes back through this object, which then starts the next.
-    m_work.run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
+    m_work.run(this, nullptr, [this, preferences = m_preferences, group, quit = m_quit, inVain = m_quitWaitedInVain] {
+        const Pending& first = *group->front();
         // A place in line only: it answers once what was asked before it has ended.
-        if (!next->write)
-            return std::function<void()>([this, next] {
-                m_inFlight.reset();
-                writeEnded(*next, true, 0, {}, std::nullopt);
+        if (!first.write)
+            return std::function<void()>([this, group] {
+                m_inFlight.clear();
+                writeEnded(*group->front(), true, 0, {}, std::nullopt);
                 nextWrite();
             });
-        const bool usersChange = !next->asked.name.isEmpty();
-        const auto together = next->together;
-        const auto dropped = next->dropped;
-        // A change the user made is stored at a quit too, as long as a write waits for
-        // the lock; a note of the program's own is not worth a wait then. One the user dropped
-        // waits no longer.
-        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, dropped] {
-            return dropped->load() || (quit->load() && (!usersChange || inVain->load()))
-                || (together && together->load());
+        const bool usersChange = !first.asked.name.isEmpty();
+        const auto together = first.together;
+        const auto allDropped = [group] {
+            return std::all_of(group->cbegin(), group->cend(),
+                               [](const std::shared_ptr<Pending>& member) { return member->dropped->load(); });
+        };
+        // A change the user made is stored at a quit too, as long as a write waits for the lock;
+        // a note of the program's own is not worth a wait then. What the user dropped waits no
+        // longer.
+        const LockedFile::EndWaitsWhen waits([quit, inVain, usersChange, together, allDropped] {
+            return allDropped() || (quit->load() && (!usersChange || inVain->load())) || (together && together->load());
         });
-        // Made through a store that writes nothing once the change is dropped, even with the lock
-        // in hand, and keeps what it replaced, for the undo of a drop that came too late; all of
-        // it in one write under one holding of the lock, so that it lands whole or not at all.
-        auto prior = std::make_shared<ChangeWrites::Prior>();
-        std::shared_ptr<DefaultsStore> store = preferences.defaults;
-        if (usersChange)
-            store = ChangeWrites::guarded(
-                store, [dropped] { return !dropped->load(); }, prior);
+        // All of it in one write under one holding of the lock, so that each change lands whole
+        // or not at all. A change the user made goes through a store that writes nothing once it
+        // is dropped, even with the lock in hand, and keeps what it replaced, for the undo of a
+        // drop that came too late.
+        const size_t count = group->size();
+        std::vector<std::shared_ptr<ChangeWrites::Prior>> priors(count);
+        std::vector<char> made(count, 0);
+        std::vector<int> refusals(count, 0);
+        bool tried = false;
         bool stored = false;
         int error = 0;
         std::optional<DefaultsStore::Reading> after;
         try {
             errno = 0;
-            stored = store->transact([&next, &preferences](
-                                         DefaultsStore& within) { return next->write(preferences.within(within)); },
-                                     &after);
-            // Why the store refused, as it said it: a setter may read the settings again after.
-            error = !stored && prior->failure != 0 ? prior->failure : errno;
+            stored = preferences.defaults->transact(
+                [&](DefaultsStore& within) {
+                    tried = true;
+                    const std::shared_ptr<DefaultsStore> borrowed(std::shared_ptr<void>(), &within);
+                    bool any = false;
+                    for (size_t i = 0; i < count; ++i) {
+                        const Pending& member = *(*group)[i];
+                        priors[i] = std::make_shared<ChangeWrites::Prior>();
+                        if (member.dropped->load()) {
+                            refusals[i] = ECANCELED;
+                            continue;
+                        }
+                        std::shared_ptr<DefaultsStore> store = borrowed;
+                        if (usersChange)
+                            store = ChangeWrites::guarded(
+                                borrowed, [dropped = member.dropped] { return !dropped->load(); }, priors[i]);
+                        errno = 0;
+                        made[i] = member.write(preferences.within(*store));
+                        // Why the store refused, as it said it: a setter may read the settings again.
+                        refusals[i] = made[i] ? 0 : priors[i]->failure != 0 ? priors[i]->failure : errno;
+                        any = any || made[i];
+                    }
+                    return any;
+                },
+                &after);
+            error = errno;
         } catch (...) {
             stored = false;
         }
@@ -258,23 +323,62 @@ void SettingsChanges::nextWrite()
         if (!after)
             after = preferences.defaults->read();
         const Preferences::Snapshot reading = preferences.snapshotOf(*after);
-        // The engine's texts follow the language the file holds, whatever the write did meanwhile.
-        if (next->asked.key == Preferences::languageKey)
-            CoreStrings::setOverrideLanguage(reading.preferredLanguage());
-        const bool wasDropped = !stored && dropped->load();
-        const bool busy = !stored && (error == EWOULDBLOCK || error == ECANCELED);
-        // A drop is no sign of a kept lock: the others go on waiting for it.
-        if (!stored && usersChange && quit->load() && !wasDropped)
-            inVain->store(true);
-        if (busy && together && !wasDropped)
-            together->store(true);
-        return std::function<void()>([this, next, stored, error, prior, reading] {
-            // It has ended: from here on it stands, or is the file's.
-            m_inFlight.reset();
-            writeEnded(*next, stored, error, *prior, reading);
+        std::vector<std::pair<bool, int>> ended(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Pending& member = *(*group)[i];
+            if (!priors[i])
+                priors[i] = std::make_shared<ChangeWrites::Prior>();
+            const bool memberStored = stored && made[i];
+            const int memberError = memberStored ? 0 : (tried && !made[i]) ? refusals[i] : error;
+            ended[i] = {memberStored, memberError};
+            // The engine's texts follow the language the file holds, whatever the write did.
+            if (member.asked.key == Preferences::languageKey)
+                CoreStrings::setOverrideLanguage(reading.preferredLanguage());
+            const bool wasDropped = !memberStored && member.dropped->load();
+            const bool busy = !memberStored && (memberError == EWOULDBLOCK || memberError == ECANCELED);
+            // A drop is no sign of a kept lock: the others go on waiting for it.
+            if (!memberStored && usersChange && quit->load() && !wasDropped)
+                inVain->store(true);
+            if (busy && together && !wasDropped)
+                together->store(true);
+        }
+        return std::function<void()>([this, group, ended, priors, reading] {
+            // They have ended: from here on each stands, or is the file's.
+            m_inFlight.clear();
+            ++m_deferring;
+            if (group->size() > 1) {
+                QHash<QString, int> subjects;
+                for (const Standing& change : std::as_const(m_standing))
+                    ++subjects[subjectOf(change.asked)];
+                m_groupSubjects = std::move(subjects);
+                QHash<quint64, qsizetype> index;
+                index.reserve(m_standing.size());
+                for (qsizetype at = 0; at < m_standing.size(); ++at)
+                    index.insert(m_standing.at(at).serial, at);
+                m_groupIndex = std::move(index);
+            }
+            for (size_t i = 0; i < group->size(); ++i)
+                writeEnded(*(*group)[i], ended[i].first, ended[i].second, *priors[i], reading);
+            endDeferring();
             nextWrite();
         });
     });
+}
+
+void SettingsChanges::endDeferring()
+{
+    if (--m_deferring > 0)
+        return;
+    m_groupSubjects.reset();
+    m_groupIndex.reset();
+    if (!m_leaving.isEmpty()) {
+        m_standing.removeIf([this](const Standing& change) { return m_leaving.contains(change.serial); });
+        m_leaving.clear();
+    }
+    if (std::exchange(m_updateDeferred, false))
+        standingUpdated();
+    if (std::exchange(m_retryDeferred, false))
+        retryAll();
 }
 
 void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
@@ -305,16 +409,22 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     }
     bool changed = false;
     // An earlier change of the same setting is overtaken by this one, whether the file took it or
-    // not: the user's last word on it is what counts.
-    for (qsizetype i = m_standing.size() - 1; i >= 0; --i) {
+    // not: the user's last word on it is what counts. (In a group, only where its setting stands
+    // more than once: a thousand changes written again together are not each compared with all.)
+    const bool mayOvertake = !m_groupSubjects || m_groupSubjects->value(subjectOf(write.asked)) > 1;
+    for (qsizetype i = mayOvertake ? m_standing.size() - 1 : -1; i >= 0; --i) {
         if (m_standing.at(i).serial < serial && m_standing.at(i).asked.sameSubject(write.asked)) {
             m_rewrites.erase(m_standing.at(i).serial);
             m_standing.removeAt(i);
+            // Places have moved: they are looked for from here on.
+            m_groupIndex.reset();
             changed = true;
         }
     }
-    const auto at =
-        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
+    const auto indexed = m_groupIndex ? m_groupIndex->constFind(serial) : decltype(m_groupIndex->constFind(serial))();
+    const auto at = m_groupIndex ? (indexed == m_groupIndex->cend() ? m_standing.end() : m_standing.begin() + *indexed)
+                                 : std::find_if(m_standing.begin(), m_standing.end(),
+                                                [serial](const Standing& s) { return s.serial == serial; });
     const bool overtaken = std::any_of(m_writes.cbegin(), m_writes.cend(), [&write](const Pending& later) {
         return !later.retry && later.serial > write.serial && !later.asked.name.isEmpty()
             && later.asked.sameSubject(write.asked);
@@ -324,7 +434,11 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     if (stored || overtaken) {
         if (at != m_standing.end()) {
             m_rewrites.erase(serial);
-            m_standing.erase(at);
+            // In a group, it leaves with the others once all are told ended.
+            if (m_deferring > 0)
+                m_leaving.insert(serial);
+            else
+                m_standing.erase(at);
         }
         // A change that has ended is kept no longer, whether or not it stood.
         changed = true;
@@ -348,16 +462,15 @@ void SettingsChanges::writeEnded(const Pending& write, bool stored, int error, c
     if (storedAtLast) {
         // Its row may still be under the user's pointer: a drop pressed there writes back what
         // the file held.
-        std::erase_if(m_storedLately,
-                      [&write](const auto& lately) { return lately.second.first.sameSubject(write.asked); });
-        m_storedLately[serial] = {write.asked, std::make_shared<const ChangeWrites::Prior>(prior)};
+        m_storedLately.insert(subjectOf(write.asked),
+                              {serial, write.asked, std::make_shared<const ChangeWrites::Prior>(prior)});
         Q_EMIT storedLater(write.asked);
         if (write.asked.key == Preferences::scheduledScansKey || write.asked.key == Preferences::cadenceKey)
             Q_EMIT scheduleStoredLater();
     }
     // The file took a change the user made: its lock is free now, whatever the watch has seen, and
     // a list the user just mended (resuming clean-ups) takes what it refused before.
-    if (stored && !m_quitting && !m_standing.isEmpty())
+    if (stored && !m_quitting && m_standing.size() > m_leaving.size())
         retryAll();
 }
 
@@ -386,9 +499,7 @@ void SettingsChanges::settle(QObject* context, Road road, std::function<void(con
         return;
     }
     // Written again before the removal reads anything: a lock let go since is no reason to stop.
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : binds)
-        retry(change.serial, together);
+    retryTogether([road](const Standing& change) { return (change.binds & road) != 0; });
     // In line behind every change asked for: it answers once they have ended.
     m_writes.push_back({QPointer<QObject>(context),
                         {},
@@ -417,32 +528,6 @@ bool SettingsChanges::holdsBack(Road road) const
     return std::any_of(last.cbegin(), last.cend(), [road](const Asked& asked) { return binds(asked) & road; });
 }
 
-namespace {
-
-// What makes two changes of the same setting, or of the same entry of a list, one subject.
-QString subjectOf(const SettingsChanges::Asked& asked)
-{
-    return asked.key + QChar(0) + asked.entry;
-}
-
-// `changes` in order, each subject's last in place of its earlier ones: linear in the changes.
-QList<SettingsChanges::Asked> lastWords(const QList<SettingsChanges::Asked>& changes)
-{
-    QHash<QString, qsizetype> latest;
-    latest.reserve(changes.size());
-    for (qsizetype i = 0; i < changes.size(); ++i)
-        latest.insert(subjectOf(changes.at(i)), i);
-    QList<SettingsChanges::Asked> last;
-    last.reserve(latest.size());
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (latest.value(subjectOf(changes.at(i))) == i)
-            last.append(changes.at(i));
-    }
-    return last;
-}
-
-} // namespace
-
 QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
 {
     std::map<quint64, Asked> bySerial;
@@ -454,8 +539,8 @@ QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
         if (!pending.retry && !pending.asked.name.isEmpty() && !pending.dropped->load())
             bySerial.emplace(pending.serial, pending.asked);
     };
-    if (m_inFlight)
-        add(*m_inFlight);
+    for (const std::shared_ptr<Pending>& pending : m_inFlight)
+        add(*pending);
     for (const Pending& pending : m_writes)
         add(pending);
     QList<Asked> ordered;
@@ -467,47 +552,64 @@ QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
 
 void SettingsChanges::retry(quint64 serial)
 {
-    retry(serial, std::make_shared<std::atomic<bool>>(false));
-}
-
-void SettingsChanges::retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together)
-{
-    if (m_retrying.contains(serial))
-        return;
     const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(),
                                  [serial](const Standing& s) { return s.serial == serial; });
-    if (at == m_standing.cend())
+    if (at == m_standing.cend() || !queueRetry(Standing(*at), std::make_shared<std::atomic<bool>>(false)))
         return;
-    if (at->asked.key == recordKey) {
-        // The record is read again, here: the user may have mended it, or the copy that kept it
-        // has let it go.
-        m_standing.erase(at);
-        if (ownsRecord())
-            loadRecord();
-        else
-            claimRecord();
-        return;
-    }
-    m_retrying.insert(serial);
-    Pending again{QPointer<QObject>(), m_rewrites.at(serial), {}, at->asked, serial};
-    again.retry = true;
-    again.together = together;
-    m_writes.push_back(std::move(again));
     // Settings says that it is trying.
     Q_EMIT standingChanged();
     if (!m_writing)
         nextWrite();
 }
 
+bool SettingsChanges::queueRetry(const Standing& change, const std::shared_ptr<std::atomic<bool>>& together)
+{
+    if (m_retrying.contains(change.serial))
+        return false;
+    if (change.asked.key == recordKey) {
+        // The record is read again, here: the user may have mended it, or the copy that kept it
+        // has let it go.
+        const quint64 serial = change.serial;
+        m_standing.removeIf([serial](const Standing& s) { return s.serial == serial; });
+        if (ownsRecord())
+            loadRecord();
+        else
+            claimRecord();
+        return false;
+    }
+    m_retrying.insert(change.serial);
+    Pending again{QPointer<QObject>(), m_rewrites.at(change.serial), {}, change.asked, change.serial};
+    again.retry = true;
+    again.together = together;
+    m_writes.push_back(std::move(again));
+    return true;
+}
+
 void SettingsChanges::retryAll()
 {
+    if (m_deferring > 0) {
+        m_retryDeferred = true;
+        return;
+    }
+    retryTogether([](const Standing& change) { return change.asked.key != recordKey; });
+}
+
+void SettingsChanges::retryTogether(const std::function<bool(const Standing&)>& which)
+{
     const auto together = std::make_shared<std::atomic<bool>>(false);
+    bool queued = false;
     // Those on their way already are passed over at once: a stored change that tries the rest
     // again must not cost the square of what stands.
     for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.asked.key != recordKey && !m_retrying.contains(change.serial))
-            retry(change.serial, together);
+        if (!m_retrying.contains(change.serial) && which(change))
+            queued = queueRetry(change, together) || queued;
     }
+    if (!queued)
+        return;
+    // Settings says that they are tried.
+    Q_EMIT standingChanged();
+    if (!m_writing)
+        nextWrite();
 }
 
 bool SettingsChanges::drop(quint64 serial)
@@ -517,11 +619,14 @@ bool SettingsChanges::drop(quint64 serial)
     if (at == m_standing.end()) {
         // The file took it a moment ago, its row still in front of the user: what it replaced is
         // written back, as for a drop the file took as it came.
-        const auto lately = m_storedLately.find(serial);
-        if (lately == m_storedLately.end())
+        const auto lately = std::find_if(m_storedLately.cbegin(), m_storedLately.cend(),
+                                         [serial](const StoredLately& stored) { return stored.serial == serial; });
+        if (lately == m_storedLately.cend())
             return false;
-        const auto [asked, prior] = lately->second;
+        const StoredLately stored = *lately;
         m_storedLately.erase(lately);
+        const Asked& asked = stored.asked;
+        const std::shared_ptr<const ChangeWrites::Prior>& prior = stored.prior;
         // What the file held before it cannot be told: nothing is guessed.
         if (!prior->values.contains(asked.key))
             return false;
@@ -554,8 +659,10 @@ bool SettingsChanges::drop(quint64 serial)
         if (pending.serial == serial)
             pending.dropped->store(true);
     }
-    if (m_inFlight && m_inFlight->serial == serial)
-        m_inFlight->dropped->store(true);
+    for (const std::shared_ptr<Pending>& pending : m_inFlight) {
+        if (pending->serial == serial)
+            pending->dropped->store(true);
+    }
     standingUpdated();
     return true;
 }
@@ -578,6 +685,11 @@ void SettingsChanges::settleHeld()
 
 void SettingsChanges::standingUpdated()
 {
+    // Once for a group of writes that ended together.
+    if (m_deferring > 0) {
+        m_updateDeferred = true;
+        return;
+    }
     QSet<QString> protects;
     QSet<ModuleID> switchedOff;
     const QList<Asked> last = outstanding();
@@ -858,11 +970,7 @@ void SettingsChanges::waitForScheduledClean(const QString& path)
 
 void SettingsChanges::lockCameFree()
 {
-    const auto together = std::make_shared<std::atomic<bool>>(false);
-    for (const Standing& change : QList<Standing>(m_standing)) {
-        if (change.busy())
-            retry(change.serial, together);
-    }
+    retryTogether([](const Standing& change) { return change.busy(); });
 }
 
 void SettingsChanges::stopAll()
@@ -1101,8 +1209,9 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
         return sentences.join(u' ');
     const QList<Standing> changes = named(m_standing, names_);
     sentences.append(text("Not saved to %@: %@.", {file(), joined(names_)}));
+    // The program ends: what the user can do is for before it starts again, not a Try again.
     if (const std::optional<Standing> refused = refusedOtherwise(changes))
-        sentences.append(causeSentence(*refused));
+        sentences.append(causeSentence(*refused, Remedy::nextStart));
     else if (std::any_of(changes.cbegin(), changes.cend(), [](const Standing& s) { return s.busy(); }))
         sentences.append(causeSentence(Standing{0, {}, 0, Cause::busy}));
     const bool one = names_.size() == 1;
@@ -1149,8 +1258,46 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     return sentences.join(u' ');
 }
 
-QString SettingsChanges::causeSentence(const Standing& change) const
+namespace {
+
+// What stands where `file` should be written, as it is now: the first name that is there on the
+// way up from the file's folder when it is no folder (a plain file where ~/.config/Plenwick should
+// be), else the file or its lock file where either is there and no plain file. Each name is looked
+// at as the write meets it: a folder through a link to one is a folder, a link where the file
+// should be is in the way.
+struct Obstacle {
+    QString path;
+    // It stands where a folder should be (else where a plain file should be).
+    bool forAFolder = false;
+};
+
+std::optional<Obstacle> obstacleTo(const QString& file)
 {
+    const LockedFile locked(file);
+    struct stat info {};
+    for (QString folder = locked.folder(); folder.size() > 1; folder = LockedFile(folder).folder()) {
+        if (::lstat(PathCodec::encode(folder).constData(), &info) != 0)
+            continue;
+        if (::stat(PathCodec::encode(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            // Whatever is missing below it is made as the file is written: nothing stands there.
+            if (folder != locked.folder())
+                return std::nullopt;
+            break;
+        }
+        return Obstacle{folder, true};
+    }
+    for (const QString& path : {file, locked.lockPath()}) {
+        if (::lstat(PathCodec::encode(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return Obstacle{path, false};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString SettingsChanges::causeSentence(const Standing& change, Remedy remedy) const
+{
+    const bool now = remedy == Remedy::tryAgain;
     switch (change.cause) {
     case Cause::busy:
         return text("Another program keeps the file busy.");
@@ -1158,17 +1305,40 @@ QString SettingsChanges::causeSentence(const Standing& change) const
         // Tried again at once: what it meets then says more.
         return QString();
     case Cause::noRoom:
-        return text("The volume the file is on is full: free some space, then press Try again.");
+        return now ? text("The volume the file is on is full: free some space, then press Try again.")
+                   : text("The volume the file is on is full: free some space before you start Plenwick again.");
+    case Cause::readOnly:
+        return now ? text("The volume the file is on is read-only: make it writable, then press Try again.")
+                   : text("The volume the file is on is read-only: make it writable before you start Plenwick again.");
     case Cause::noPermission:
-        return text("Plenwick may not write the file or its folder: let your account write them, then press Try "
-                    "again.");
+        return now ? text("Plenwick may not write the file or its folder: let your account write them, then press Try "
+                          "again.")
+                   : text("Plenwick may not write the file or its folder: let your account write them before you "
+                          "start Plenwick again.");
     case Cause::inTheWay:
-        return text("Something other than a file stands where the file, its folder or its lock file should be: move "
-                    "it aside, then press Try again.");
+        if (const std::optional<Obstacle> obstacle = obstacleTo(fullFile())) {
+            const QString path = HomePath::display(obstacle->path, m_home);
+            if (obstacle->forAFolder)
+                return now ? text("%@ stands where a folder should be: move it aside, then press Try again.", {path})
+                           : text("%@ stands where a folder should be: move it aside before you start Plenwick again.",
+                                  {path});
+            return now ? text("%@ stands where a plain file should be: move it aside, then press Try again.", {path})
+                       : text("%@ stands where a plain file should be: move it aside before you start Plenwick again.",
+                              {path});
+        }
+        // Gone by now: what stood there cannot be named.
+        return now ? text("Something other than a file stands where the file, its folder or its lock file should be: "
+                          "move it aside, then press Try again.")
+                   : text("Something other than a file stands where the file, its folder or its lock file should be: "
+                          "move it aside before you start Plenwick again.");
     case Cause::unsound:
-        return text("The file cannot be read as intended: correct it, or resume clean-ups in Settings.");
+        return now ? text("The file cannot be read as intended: correct it, or resume clean-ups in Settings.")
+                   : text("The file cannot be read as intended: correct it before you start Plenwick again, or "
+                          "resume clean-ups in Settings then.");
     case Cause::ofAnother:
-        return text("The file belongs to another account: move it away or make it yours, then press Try again.");
+        return now ? text("The file belongs to another account: move it away or make it yours, then press Try again.")
+                   : text("The file belongs to another account: move it away or make your account its owner before "
+                          "you start Plenwick again.");
     case Cause::record:
         return text("Plenwick cannot read %@, where it keeps the changes not saved (%@): correct it, or drop them in "
                     "Settings.",
@@ -1176,10 +1346,12 @@ QString SettingsChanges::causeSentence(const Standing& change) const
     case Cause::other:
         break;
     }
-    if (change.error != 0)
-        return text("The file could not be written (%@): press Try again once it can be.",
-                    {QString::fromLocal8Bit(std::strerror(change.error))});
-    return text("The file did not take it: press Try again.");
+    if (change.error != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(change.error));
+        return now ? text("The file could not be written (%@): press Try again once it can be.", {why})
+                   : text("The file could not be written (%@).", {why});
+    }
+    return now ? text("The file did not take it: press Try again.") : text("The file did not take the change.");
 }
 
 QString SettingsChanges::cardSentence(const Standing& change) const

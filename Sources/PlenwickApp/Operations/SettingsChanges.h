@@ -54,6 +54,7 @@
 #include "Settings/Preferences.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -65,6 +66,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace plenwick {
 
@@ -124,9 +126,12 @@ public:
         busy,
         // Its volume is full (ENOSPC, EDQUOT).
         noRoom,
-        // The account may not write it or its folder (EACCES, EPERM, EROFS).
+        // Its volume is mounted read-only (EROFS): no account may write it.
+        readOnly,
+        // The account may not write it or its folder (EACCES, EPERM).
         noPermission,
-        // Something other than a file stands where the file, its folder or its lock should be.
+        // Something other than a file stands where the file, its folder or its lock should be;
+        // what, is looked for where it is told (causeSentence).
         inTheWay,
         // The file cannot be read as intended (a list damaged, too large).
         unsound,
@@ -312,9 +317,13 @@ public:
     QString quitSentence(const QStringList& names) const;
     // Settings' line of one standing change: which, why, what holds meanwhile and what to do.
     QString cardSentence(const Standing& change) const;
+    // When the user can do what a cause sentence asks: now, then "Try again"; or before the
+    // program starts again, as it ends (the quit), when "Try again" is no longer there.
+    enum class Remedy { tryAgain, nextStart };
     // Why the file did not take `change`, and what to do, as one sentence about "the file"; none
-    // for a change kept from the last run that this one has not tried yet.
-    QString causeSentence(const Standing& change) const;
+    // for a change kept from the last run that this one has not tried yet. What stands in the
+    // file's way is looked for as it is told: it names the path that is there now.
+    QString causeSentence(const Standing& change, Remedy remedy = Remedy::tryAgain) const;
     // What a scheduled run whose clean waited in vain for the settings' lock says: the file, the
     // changes not saved to it, and that the clean runs once the file is free.
     QString busyHeldBackSentence() const;
@@ -351,12 +360,16 @@ private:
         // Set once the user drops the change: its wait for the lock ends, and it writes nothing.
         std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     };
-    // Writes the standing change `serial` again, with the others of `together`.
-    void retry(quint64 serial, const std::shared_ptr<std::atomic<bool>>& together);
+    // Puts the standing change `change` in line to be written again, with the others of
+    // `together`; false when it is not (on its way already, no longer standing, the record).
+    bool queueRetry(const Standing& change, const std::shared_ptr<std::atomic<bool>>& together);
+    // Writes again, in one write, every standing change `which` takes that is not on its way.
+    void retryTogether(const std::function<bool(const Standing&)>& which);
     // The next change asked for, when there is one.
     void nextWrite();
     void writeEnded(const Pending& write, bool stored, int error, const ChangeWrites::Prior& prior,
                     const std::optional<Preferences::Snapshot>& reading);
+    void endDeferring();
     // Puts in line what undoes `asked` (serial `serial`), which the file took although the user
     // dropped it.
     void undo(const Asked& asked, quint64 serial, const ChangeWrites::Prior& prior);
@@ -392,8 +405,19 @@ private:
     QString m_home;
 
     std::list<Pending> m_writes;
-    // The write on its way, while one is.
-    std::shared_ptr<Pending> m_inFlight;
+    // The writes on their way (one, or standing changes written again together), while any is.
+    std::vector<std::shared_ptr<Pending>> m_inFlight;
+    // While the writes of a group are told ended, the standing changes are updated, and written
+    // again, once after them all.
+    int m_deferring = 0;
+    bool m_updateDeferred = false;
+    bool m_retryDeferred = false;
+    // Meanwhile: how often each setting stands, and the standing changes the file took, which
+    // leave together at the end.
+    std::optional<QHash<QString, int>> m_groupSubjects;
+    // Where each standing change is, by serial, while no change leaves its place.
+    std::optional<QHash<quint64, qsizetype>> m_groupIndex;
+    QSet<quint64> m_leaving;
     bool m_writing = false;
     quint64 m_lastSerial = 0;
     QList<Standing> m_standing;
@@ -416,10 +440,15 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cleanWatchStop;
     const std::shared_ptr<Waits> m_waits;
     Preferences::Snapshot m_fileReading;
-    // The standing changes the file took at last, by serial, with what they replaced: a drop
-    // pressed on a row a moment after writes that back. One a subject, forgotten once the user
-    // changes that setting again.
-    std::map<quint64, std::pair<Asked, std::shared_ptr<const ChangeWrites::Prior>>> m_storedLately;
+    // The standing changes the file took at last, with what they replaced: a drop pressed on a
+    // row a moment after writes that back. One a subject (the key: SettingsChanges.cpp's
+    // subjectOf), forgotten once the user changes that setting again.
+    struct StoredLately {
+        quint64 serial = 0;
+        Asked asked;
+        std::shared_ptr<const ChangeWrites::Prior> prior;
+    };
+    QHash<QString, StoredLately> m_storedLately;
 
     QString m_recordPath;
     // takeRecord() was called: this copy goes on running.

@@ -455,6 +455,8 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
     }
 
     QString reason;
+    // Its keeper was stopped from outside: whether the tool finished is not known.
+    bool endNotSeen = false;
     try {
         if (pinned.question) {
             // Asked under the same pin: the tool says where it would act, and that must be the
@@ -508,6 +510,7 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
             entry.note = error.description();
             return entry;
         }
+        endNotSeen = error.kind() == ProcessError::Kind::endNotSeen;
         if (error.kind() == ProcessError::Kind::cancelled)
             reason = stoppedReason();
         else
@@ -532,10 +535,12 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
         ReceiptEntry entry = entryFor(item, {}, *went, RemovalMethod::command);
         entry.note = reason;
         entry.pathFailures = QStringList{reason};
+        entry.endNotSeen = endNotSeen;
         return entry;
     }
     ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
     entry.note = reason;
+    entry.endNotSeen = endNotSeen;
     return entry;
 }
 

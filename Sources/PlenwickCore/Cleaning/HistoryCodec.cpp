@@ -123,6 +123,8 @@ ReceiptEntry decodeEntry(JsonReader& reader)
             entry.action = optionalString(reader, "action");
         } else if (k == QLatin1String("note")) {
             entry.note = optionalString(reader, "note");
+        } else if (k == QLatin1String("endNotSeen")) {
+            entry.endNotSeen = boolean(reader, "endNotSeen");
         } else if (k == QLatin1String("classification")) {
             const QJsonValue value = reader.readValue();
             if (!value.isNull())
@@ -247,6 +249,10 @@ void encodeEntry(JsonWriter& writer, const ReceiptEntry& entry)
     if (entry.classification) {
         writer.key("classification");
         writer.value(toJson(*entry.classification));
+    }
+    if (entry.endNotSeen) {
+        writer.key("endNotSeen");
+        writer.boolean(true);
     }
     writer.key("itemID");
     writer.string(entry.itemID);

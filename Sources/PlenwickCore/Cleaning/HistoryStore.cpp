@@ -537,6 +537,7 @@ qint64 HistoryStore::receiptBound(const QList<CleanupItem>& items)
         entry.pathFailures = QStringList(lines, QStringLiteral("x"));
         entry.trashedPaths = QStringList(entry.paths.size(), QStringLiteral("x"));
         entry.removedAt = widest.performedAt;
+        entry.endNotSeen = true;
         texts += noteLimit(entry.paths.size()) + (lines + entry.paths.size()) * HistoryStore::textLimit;
         widest.entries.append(entry);
     }

@@ -59,6 +59,10 @@ struct ReceiptEntry {
     // When the removal of this entry finished (UTC, whole seconds), for an entry that removed
     // something; none in receipts written before entries were dated, which their receipt dates.
     std::optional<QDateTime> removedAt;
+    // Its command's end could not be seen (its keeper was stopped from outside): whether it
+    // finished is not known, whatever it removed meanwhile. Kept in the history only when set, so
+    // that a history written before reads as it did.
+    bool endNotSeen = false;
 
     QString id() const { return itemID; }
     bool isRecoverable() const { return method == RemovalMethod::trashed; }

@@ -23,6 +23,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -53,25 +54,6 @@ bool lstatPath(const QString& path, struct stat* info)
     return !path.isEmpty() && !path.contains(QChar(0)) && ::lstat(PathCodec::encode(path).constData(), info) == 0;
 }
 
-// The names in a folder, in the order the file system lists them; none when it cannot be listed.
-std::optional<QStringList> listNames(const QString& path, bool followLink)
-{
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return std::nullopt;
-    const int flags = followLink ? (kOpenDirectoryFlags & ~O_NOFOLLOW) : kOpenDirectoryFlags;
-    UniqueFd folder(::open(PathCodec::encode(path).constData(), flags));
-    if (folder.get() < 0)
-        return std::nullopt;
-    QStringList names;
-    const ListingBuffer buffer;
-    if (!listDirectory(folder.get(), buffer, [&](const char* name) {
-            names.append(PathCodec::decode(name));
-            return true;
-        }))
-        return std::nullopt;
-    return names;
-}
-
 // The home folder as it really is, all links resolved, and its device. A home reached through a
 // link (a home that is a link, or "/home" leading to "/var/home") is the user's home all the
 // same: the volume and link tests judge paths from here.
@@ -89,11 +71,76 @@ std::optional<RealHome> realHomeOf(const QString& home)
     return RealHome{*real, quint64(info.st_dev)};
 }
 
-// No link lies on `path` below the home folder: resolving it gives the real home followed by the
-// rest of the path unchanged.
-bool reachedWithoutLinks(const QString& path, const QString& home, const RealHome& realHome)
+// Whether `path` (below `home`) is reached from the home folder without a link: every folder on
+// its way is a folder, and neither they nor the entry itself is a link, and the path names each
+// step as it is (no "." or "..", no empty step), so that it leads where it reads. `reached`,
+// where given, keeps each folder's answer for the next path asked about (a report's copies share
+// their folders); without it every folder is looked at again.
+bool reachedWithoutLinks(const QString& path, const QString& home, QHash<QString, bool>* reached = nullptr)
 {
-    return resolvedPath(path) == realHome.path + path.mid(home.size());
+    const QString folder = parentOf(path);
+    if (path.size() <= folder.size() + 1 || (folder != home && !folder.startsWith(home + u'/')))
+        return false;
+    const QStringList steps = path.mid(home.size() + 1).split(u'/');
+    if (std::any_of(steps.cbegin(), steps.cend(), [](const QString& step) {
+            return step.isEmpty() || step == QLatin1String(".") || step == QLatin1String("..");
+        }))
+        return false;
+    QStringList asked;
+    bool answer = true;
+    for (QString at = folder; at != home; at = parentOf(at)) {
+        if (reached) {
+            if (const auto known = reached->constFind(at); known != reached->cend()) {
+                answer = *known;
+                break;
+            }
+        }
+        asked.prepend(at);
+    }
+    // From the highest folder not yet answered down: each folder's answer is its parent's, and
+    // its own status.
+    for (const QString& at : asked) {
+        struct stat status {};
+        answer = answer && lstatPath(at, &status) && S_ISDIR(status.st_mode);
+        if (reached)
+            reached->insert(at, answer);
+    }
+    struct stat status {};
+    return answer && lstatPath(path, &status) && !S_ISLNK(status.st_mode);
+}
+
+// Whether a folder from `path`'s parent up to `home` (both included, as far as they lie inside or
+// are the home folder) is excluded by name or is a project, as `isProject` tells of a folder.
+// `answers`, where given, keeps each folder's answer for the next path asked about: a folder's
+// answer holds for every folder below it that is not excluded itself, so a folder is read once
+// for all the paths below it; without it every folder is asked again.
+template <typename IsProject>
+bool excludedAbove(const QString& path, const QString& home, IsProject&& isProject,
+                   QHash<QString, bool>* answers = nullptr)
+{
+    // The folders asked about on the way up, each answered as the first one answered above it.
+    QStringList asked;
+    const auto answer = [&](bool value) {
+        if (answers) {
+            for (const QString& folder : asked)
+                answers->insert(folder, value);
+        }
+        return value;
+    };
+    for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
+        if (folder != home && !folder.startsWith(home + u'/'))
+            return answer(false);
+        if (answers) {
+            if (const auto known = answers->constFind(folder); known != answers->cend())
+                return answer(*known);
+        }
+        asked.append(folder);
+        if (DuplicateScanner::excluded().contains(lastComponent(folder)) || isProject(folder))
+            return answer(true);
+        if (folder == home || folder == QLatin1String("/"))
+            return answer(false);
+    }
+    return answer(false);
 }
 
 // Ascending by Unicode scalar values (UTF-16 order differs for characters past U+FFFF).
@@ -514,21 +561,21 @@ const QSet<QString>& DuplicateScanner::excluded()
 
 bool DuplicateScanner::isProject(const QString& path)
 {
-    const std::optional<QStringList> names = listNames(path, true);
-    return !names || holdsProjectMarker(*names);
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return true;
+    const UniqueFd folder(::open(PathCodec::encode(path).constData(), kOpenDirectoryFlags & ~O_NOFOLLOW));
+    bool marker = false;
+    const ListingBuffer buffer;
+    const bool listed = folder.get() >= 0 && listDirectory(folder.get(), buffer, [&](const char* name) {
+                            marker = isProjectMarker(QByteArrayView(name, qsizetype(std::strlen(name))));
+                            return !marker;
+                        });
+    return !listed || marker;
 }
 
 bool DuplicateScanner::hasExcludedAncestor(const QString& path, const QString& home)
 {
-    for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
-        if (folder != home && !folder.startsWith(home + u'/'))
-            return false;
-        if (excluded().contains(lastComponent(folder)) || isProject(folder))
-            return true;
-        if (folder == home || folder == QLatin1String("/"))
-            return false;
-    }
-    return false;
+    return excludedAbove(path, home, &DuplicateScanner::isProject);
 }
 
 bool DuplicateScanner::isClosed(const QString& path, const CancellationTest& isCancelled)
@@ -596,7 +643,7 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
     if (!lstatPath(root, &rootInfo) || !S_ISDIR(rootInfo.st_mode))
         return refusedReport(root);
     const std::optional<RealHome> realHome = realHomeOf(home);
-    if (!realHome || realHome->device != quint64(rootInfo.st_dev) || !reachedWithoutLinks(root, home, *realHome))
+    if (!realHome || realHome->device != quint64(rootInfo.st_dev) || !reachedWithoutLinks(root, home))
         return refusedReport(root);
 
     DuplicateReport report;
@@ -688,22 +735,6 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
 
 namespace {
 
-// Whether a folder from `path`'s parent up to `home` is excluded by name or is a project, as
-// DuplicateScanner::hasExcludedAncestor tells, with `isProject` telling projects.
-template <typename IsProject>
-bool excludedAbove(const QString& path, const QString& home, IsProject&& isProject)
-{
-    for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
-        if (folder != home && !folder.startsWith(home + u'/'))
-            return false;
-        if (DuplicateScanner::excluded().contains(lastComponent(folder)) || isProject(folder))
-            return true;
-        if (folder == home || folder == QLatin1String("/"))
-            return false;
-    }
-    return false;
-}
-
 // What the copies of one report find on their way up from their folders, each folder read once
 // for the report: a report of thousands of copies in one folder lists that folder once, not once
 // a copy.
@@ -714,37 +745,11 @@ public:
     // hasExcludedAncestor(path, home), from what the report's earlier copies found on the way.
     bool excludedAbove(const QString& path)
     {
-        // The folders asked about on the way up, each answered as the first one answered above
-        // it: a folder's answer holds for every folder below it that is not excluded itself.
-        QStringList asked;
-        const auto answer = [&](bool value) {
-            for (const QString& folder : asked)
-                m_excluded.insert(folder, value);
-            return value;
-        };
-        for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
-            if (folder != m_home && !folder.startsWith(m_home + u'/'))
-                return answer(false);
-            if (const auto known = m_excluded.constFind(folder); known != m_excluded.cend())
-                return answer(*known);
-            asked.append(folder);
-            if (DuplicateScanner::excluded().contains(lastComponent(folder)) || DuplicateScanner::isProject(folder))
-                return answer(true);
-            if (folder == m_home || folder == QLatin1String("/"))
-                return answer(false);
-        }
-        return answer(false);
+        return plenwick::excludedAbove(path, m_home, &DuplicateScanner::isProject, &m_excluded);
     }
 
-    // reachedWithoutLinks(path, home, realHome) of a path below the home folder: no folder on
-    // its way from the home folder is a link, nor is the file itself.
-    bool reachedWithoutLinks(const QString& path)
-    {
-        const QString folder = parentOf(path);
-        struct stat status {};
-        return path.size() > folder.size() + 1 && folderReached(folder) && lstatPath(path, &status)
-            && !S_ISLNK(status.st_mode);
-    }
+    // reachedWithoutLinks(path, home), from what the report's earlier copies found on the way.
+    bool reachedWithoutLinks(const QString& path) { return plenwick::reachedWithoutLinks(path, m_home, &m_reached); }
 
     // The home folder as it really is, read once for the report.
     const std::optional<RealHome>& realHome()
@@ -755,32 +760,6 @@ public:
     }
 
 private:
-    // Whether `folder` (the home folder or one below it) is a folder reached from the home folder
-    // without a link: each folder's answer is its parent's, and its own status.
-    bool folderReached(const QString& folder)
-    {
-        if (folder == m_home)
-            return true;
-        if (!folder.startsWith(m_home + u'/'))
-            return false;
-        QStringList asked;
-        bool reached = true;
-        for (QString at = folder; at != m_home; at = parentOf(at)) {
-            if (const auto known = m_reached.constFind(at); known != m_reached.cend()) {
-                reached = *known;
-                break;
-            }
-            asked.prepend(at);
-        }
-        // From the highest folder not yet answered down.
-        for (const QString& at : asked) {
-            struct stat status {};
-            reached = reached && lstatPath(at, &status) && S_ISDIR(status.st_mode);
-            m_reached.insert(at, reached);
-        }
-        return reached;
-    }
-
     QString m_home;
     QHash<QString, bool> m_excluded;
     QHash<QString, bool> m_reached;
@@ -795,14 +774,15 @@ class PathRules {
 public:
     enum class Reading { onceForTheReport, afreshEachTime };
 
-    PathRules(const DuplicateReport& report, const SafetyGuard& safety, const QString& configHome, Reading reading)
+    PathRules(const DuplicateReport& report, const SafetyGuard& safety, const QString& configHome, Reading reading,
+              const std::shared_ptr<const FolderNotices>& notices = nullptr)
         : m_report(report), m_safety(safety), m_home(safety.home),
           m_refusedNames(namesRefusedInTrash(configHome.isEmpty() ? standardConfigHome(m_home) : configHome, m_home))
     {
         if (reading == Reading::onceForTheReport)
             m_folders.emplace(m_home);
         else
-            m_markers.emplace();
+            m_markers.emplace(notices);
     }
 
     // Why `file` can never be moved to the Trash, or nothing when its path allows it.
@@ -829,7 +809,7 @@ public:
             return CoreStrings::localizedf(QStringLiteral("It is inside a protected path: %@"), *entry);
         if (!file.path.startsWith(m_report.root + u'/'))
             return CoreStrings::localized(QStringLiteral("It lies outside the compared folder."));
-        if (m_folders ? !m_folders->reachedWithoutLinks(file.path) : !reachedWithoutLinks(file.path, home, *realHome))
+        if (m_folders ? !m_folders->reachedWithoutLinks(file.path) : !reachedWithoutLinks(file.path, home))
             return CoreStrings::localized(QStringLiteral("It is reached through a link."));
         // Right before a move, each folder above is asked again: a marker made since the
         // comparison keeps the copy where it is.
@@ -913,7 +893,7 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
                                 const SafetyGuard& safety, const CancellationTest& isCancelled) const
 {
     const QString& home = safety.home;
-    const PathRules rules(report, safety, configHome, PathRules::Reading::afreshEachTime);
+    const PathRules rules(report, safety, configHome, PathRules::Reading::afreshEachTime, folderNotices);
     const CancellationTest cancelTest = isCancelled ? isCancelled : neverCancelled();
     const OpenFileProbe& probe = openFiles ? *openFiles : *OpenFileProbe::standard();
     const std::function<MoveLook::Clock::time_point()> now =

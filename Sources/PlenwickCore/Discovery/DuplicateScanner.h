@@ -35,6 +35,8 @@
 
 namespace plenwick {
 
+class FolderNotices;
+
 class DuplicateScanner {
 public:
     // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`, and
@@ -72,6 +74,9 @@ public:
     // What tells how long ago the move's last look at the processes was: empty for the steady
     // clock.
     std::function<std::chrono::steady_clock::time_point()> steadyClock;
+    // What tells the move of changes to the folders above its copies (FolderMarkers): empty for
+    // the system's own.
+    std::shared_ptr<const FolderNotices> folderNotices;
 
     // Compares the files below `root` (any form: "~" stands for `home`; standardised first).
     // `home` is the home folder as the system reports it, without a trailing "/". Never fails:
@@ -98,12 +103,15 @@ public:
     //
     // Every check is made at each candidate's turn, in this order, as fresh as when candidates
     // were handled one by one: its path rules (each folder above it asked again whether it is a
-    // project, a long one by a watch on its names rather than a listing each time); the open-file
+    // project, a long one by a watch on its names, or where the system gives none by its markers'
+    // names and its stamps, rather than a listing each time: FolderMarkers); the open-file
     // test of the copy that stays and of the candidate, from one look at the processes made for
     // it and the candidates after it, which serves only while it is as recent as the two looks
     // of one candidate used to be (a later candidate waits for the next look); then both copies
     // held and read, the identities, the move. So what a candidate costs grows with neither the
-    // report nor the entries of the folders above it.
+    // report nor the entries of the folders above it; but for one case, where the system gives
+    // neither a watch nor a mark: a long folder holding the copies themselves, which every move
+    // out of it changes, is listed again at each.
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

@@ -8,6 +8,7 @@
 #include "Support/TaskGroup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -59,14 +60,16 @@ void list(int fd, WalkFolder& folder)
         return;
     const ListingBuffer buffer;
     QStringList names;
+    bool project = false;
     const bool listed = listDirectory(fd, buffer, [&](const char* name) {
+        project = project || isProjectMarker(QByteArrayView(name, qsizetype(std::strlen(name))));
         names.append(PathCodec::decode(name));
         return true;
     });
     if (!listed)
         return;
     folder.listed = true;
-    folder.project = holdsProjectMarker(names);
+    folder.project = project;
     folder.entries.resize(size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
         folder.entries[size_t(i)].name = names.at(i);
@@ -128,15 +131,6 @@ bool lstatPath(const QString& path, struct stat* status)
 }
 
 } // namespace
-
-bool holdsProjectMarker(const QStringList& names)
-{
-    const QList<ProjectKind> kinds = allCases<ProjectKind>();
-    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
-        return name == QLatin1String(".git")
-            || std::any_of(kinds.begin(), kinds.end(), [&](ProjectKind kind) { return matchesMarker(kind, name); });
-    });
-}
 
 FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, qint64 pathLimit, qint64 nowMs,
                             const CancellationTest& isCancelled, std::optional<qint64> readAhead,

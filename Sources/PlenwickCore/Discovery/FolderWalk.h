@@ -44,7 +44,4 @@ FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, 
                             const CancellationTest& isCancelled, std::optional<qint64> readAhead = std::nullopt,
                             const FoundAhead& foundAhead = {});
 
-// Whether a folder's own entries make it a project: ".git", or a project kind's marker.
-bool holdsProjectMarker(const QStringList& names);
-
 } // namespace plenwick

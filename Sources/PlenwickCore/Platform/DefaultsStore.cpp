@@ -353,6 +353,21 @@ FileDefaultsStore::Loaded FileDefaultsStore::load() const
 
 namespace {
 
+// The one value `key` is given among `entries`; none when it is absent, or given twice (which one
+// the user meant cannot be told, so neither is taken).
+std::optional<QJsonValue> onlyValue(const Pairs& entries, const QString& key)
+{
+    std::optional<QJsonValue> found;
+    for (const auto& [name, value] : entries) {
+        if (name != key)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = value;
+    }
+    return found;
+}
+
 // The reading of entries the file holds: the keys given once, and apart those given more than
 // once with each of their values.
 DefaultsStore::Reading readingOf(const Pairs& entries)
@@ -403,17 +418,7 @@ DefaultsStore::Reading FileDefaultsStore::readingOf(const Loaded& loaded)
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
 {
-    const Loaded loaded = load();
-    std::optional<QJsonValue> found;
-    for (const auto& [name, value] : loaded.entries) {
-        if (name != key)
-            continue;
-        // Given twice: which one the user meant cannot be told, so neither is taken.
-        if (found)
-            return std::nullopt;
-        found = value;
-    }
-    return found;
+    return onlyValue(load().entries, key);
 }
 
 namespace {
@@ -437,131 +442,6 @@ void place(Pairs& entries, const QString& key, const QJsonValue& value)
 
 } // namespace
 
-bool FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
-{
-    return update([&](Entries& entries) {
-        place(entries, key, value);
-        return true;
-    });
-}
-
-bool FileDefaultsStore::changeObject(const QString& key, const ValueChange& change)
-{
-    return update([&](Entries& entries) {
-        QList<QJsonValue> occurrences;
-        for (const auto& [name, value] : std::as_const(entries)) {
-            if (name == key)
-                occurrences.append(value);
-        }
-        const std::optional<QJsonValue> changed = change(occurrences);
-        if (!changed)
-            return false;
-        place(entries, key, *changed);
-        return true;
-    });
-}
-
-bool FileDefaultsStore::removeObject(const QString& key)
-{
-    return update([&](Entries& entries) {
-        entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) { return entry.first == key; });
-        return true;
-    });
-}
-
-bool FileDefaultsStore::repairAsRead(const Repairs& repairs)
-{
-    return update(
-        [&](Entries& entries) {
-            const std::optional<QJsonObject> values = repairs(plenwick::readingOf(entries));
-            if (!values)
-                return false;
-            QHash<QString, int> counts;
-            for (const auto& entry : std::as_const(entries))
-                ++counts[entry.first];
-            entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) {
-                return counts.value(entry.first) > 1 || entry.first == keptAsideKey || values->contains(entry.first);
-            });
-            for (auto it = values->begin(); it != values->end(); ++it)
-                entries.append({it.key(), it.value()});
-            return true;
-        },
-        true, true);
-}
-
-bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool keepingAside, bool soundOnly)
-{
-    return update(
-        [&](Entries& entries, Update& update) {
-            update.keepAside = keepingAside;
-            return change(entries);
-        },
-        soundOnly, nullptr);
-}
-
-bool FileDefaultsStore::update(const std::function<bool(Entries&, Update&)>& change, bool soundOnly,
-                               std::optional<Reading>* after)
-{
-    QMutexLocker locker(&m_lock);
-    const LockedFile file(m_path);
-    // The folder holds the user's settings only: nobody else needs to list it.
-    if (!file.makeFolder(0700)) {
-        const int why = errno;
-        qWarning("The settings cannot be written: their folder cannot be made");
-        errno = why;
-        return false;
-    }
-    // Unlocked, a second writer's change could be lost between this one's read and its write:
-    // with no lock to be had (a folder or a link in its place), nothing is written at all.
-    const LockedFile::Lock fileLock = file.lock(sizeLimit);
-    if (!fileLock.ok()) {
-        qWarning("The settings cannot be written: their lock cannot be taken (%s)", std::strerror(fileLock.error()));
-        errno = fileLock.error();
-        return false;
-    }
-    Loaded loaded = load();
-    // Whatever happens from here, the file was read under the lock: that is how it stands unless
-    // this change replaces it.
-    const auto tell = [&](const Reading& reading) {
-        if (after)
-            *after = reading;
-    };
-    tell(readingOf(loaded));
-    // Writing now would replace settings we merely failed to read, or could not judge; another
-    // account's file is left as that account left it.
-    if (loaded.state == LoadState::ownedByAnother) {
-        errno = EPERM;
-        return false;
-    }
-    if (loaded.state == LoadState::unreadable || loaded.state == LoadState::tooLarge)
-        return false;
-    if (soundOnly && loaded.state == LoadState::damaged)
-        return false;
-    // The change is made on what the file holds now, under the lock, whatever was read before
-    // the wait for it.
-    Entries entries = std::move(loaded.entries);
-    Update update;
-    update.damaged = loaded.state == LoadState::damaged;
-    if (!change(entries, update))
-        return false;
-    if (update.unchanged)
-        return true;
-    if (loaded.state == LoadState::damaged) {
-        // Nothing in it can be read, yet it may be all that says what the user protected: it is
-        // kept whole before anything replaces it, and what replaces it says where it went.
-        const std::optional<QString> kept = keepAside(loaded.bytes);
-        if (!kept)
-            return false;
-        place(entries, keptAsideKey, *kept);
-    } else if (update.keepAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
-        return false;
-    }
-    if (!file.replace(serialized(entries), 0600))
-        return false;
-    tell(plenwick::readingOf(entries));
-    return true;
-}
-
 namespace {
 
 // The store a transaction's body changes: the file's entries as they stand under its lock, in
@@ -584,18 +464,7 @@ public:
         return readingOf(m_entries);
     }
     QString location() const override { return m_location; }
-    std::optional<QJsonValue> object(const QString& key) const override
-    {
-        std::optional<QJsonValue> found;
-        for (const auto& [name, value] : m_entries) {
-            if (name != key)
-                continue;
-            if (found)
-                return std::nullopt;
-            found = value;
-        }
-        return found;
-    }
+    std::optional<QJsonValue> object(const QString& key) const override { return onlyValue(m_entries, key); }
     bool setObject(const QString& key, const QJsonValue& value) override
     {
         place(m_entries, key, value);
@@ -654,6 +523,87 @@ private:
 
 } // namespace
 
+// Every write is a transaction of one change.
+bool FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
+{
+    return transact([&](DefaultsStore& within) { return within.setObject(key, value); });
+}
+
+bool FileDefaultsStore::changeObject(const QString& key, const ValueChange& change)
+{
+    return transact([&](DefaultsStore& within) { return within.changeObject(key, change); });
+}
+
+bool FileDefaultsStore::removeObject(const QString& key)
+{
+    return transact([&](DefaultsStore& within) { return within.removeObject(key); });
+}
+
+bool FileDefaultsStore::repairAsRead(const Repairs& repairs)
+{
+    return transact([&](DefaultsStore& within) { return within.repairAsRead(repairs); });
+}
+
+bool FileDefaultsStore::update(const std::function<bool(Entries&, Update&)>& change, std::optional<Reading>* after)
+{
+    QMutexLocker locker(&m_lock);
+    const LockedFile file(m_path);
+    // The folder holds the user's settings only: nobody else needs to list it.
+    if (!file.makeFolder(0700)) {
+        const int why = errno;
+        qWarning("The settings cannot be written: their folder cannot be made");
+        errno = why;
+        return false;
+    }
+    // Unlocked, a second writer's change could be lost between this one's read and its write:
+    // with no lock to be had (a folder or a link in its place), nothing is written at all.
+    const LockedFile::Lock fileLock = file.lock(sizeLimit);
+    if (!fileLock.ok()) {
+        qWarning("The settings cannot be written: their lock cannot be taken (%s)", std::strerror(fileLock.error()));
+        errno = fileLock.error();
+        return false;
+    }
+    Loaded loaded = load();
+    // Whatever happens from here, the file was read under the lock: that is how it stands unless
+    // this change replaces it.
+    const auto tell = [&](const Reading& reading) {
+        if (after)
+            *after = reading;
+    };
+    tell(readingOf(loaded));
+    // Writing now would replace settings we merely failed to read, or could not judge; another
+    // account's file is left as that account left it.
+    if (loaded.state == LoadState::ownedByAnother) {
+        errno = EPERM;
+        return false;
+    }
+    if (loaded.state == LoadState::unreadable || loaded.state == LoadState::tooLarge)
+        return false;
+    // The change is made on what the file holds now, under the lock, whatever was read before
+    // the wait for it.
+    Entries entries = std::move(loaded.entries);
+    Update update;
+    update.damaged = loaded.state == LoadState::damaged;
+    if (!change(entries, update))
+        return false;
+    if (update.unchanged)
+        return true;
+    if (loaded.state == LoadState::damaged) {
+        // Nothing in it can be read, yet it may be all that says what the user protected: it is
+        // kept whole before anything replaces it, and what replaces it says where it went.
+        const std::optional<QString> kept = keepAside(loaded.bytes);
+        if (!kept)
+            return false;
+        place(entries, keptAsideKey, *kept);
+    } else if (update.keepAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
+        return false;
+    }
+    if (!file.replace(serialized(entries), 0600))
+        return false;
+    tell(plenwick::readingOf(entries));
+    return true;
+}
+
 bool FileDefaultsStore::transact(const Transaction& body, std::optional<Reading>* after)
 {
     return update(
@@ -665,7 +615,7 @@ bool FileDefaultsStore::transact(const Transaction& body, std::optional<Reading>
             update.unchanged = !within.changed();
             return true;
         },
-        false, after);
+        after);
 }
 
 } // namespace plenwick

@@ -210,18 +210,16 @@ private:
     static Reading readingOf(const Loaded& loaded);
     // Applies `change` to the entries as the file holds them under the lock (none for a damaged
     // file) and writes them back; false when nothing was written, `change` answering false
-    // included. With `keepingAside`, the file as it was is kept aside first even when it reads;
-    // `soundOnly` refuses a damaged file rather than start a new one.
-    bool update(const std::function<bool(Entries&)>& change, bool keepingAside = false, bool soundOnly = false);
-    // What a change under the lock is told and may ask for: whether the file was damaged (its
-    // entries then start empty), and whether the file as it was must be kept aside first.
+    // included. `after` as for transact(). What the change is told and may ask for: whether the
+    // file was damaged (its entries then start empty), and whether the file as it was must be
+    // kept aside first even when it reads.
     struct Update {
         bool damaged = false;
         bool keepAside = false;
         // Nothing to write: the change answered true but changed nothing.
         bool unchanged = false;
     };
-    bool update(const std::function<bool(Entries&, Update&)>& change, bool soundOnly, std::optional<Reading>* after);
+    bool update(const std::function<bool(Entries&, Update&)>& change, std::optional<Reading>* after);
     // A whole copy of a damaged file beside it under a name of its own; its path, or none when
     // it could not be made.
     std::optional<QString> keepAside(const QByteArray& bytes) const;

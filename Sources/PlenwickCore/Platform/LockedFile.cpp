@@ -310,7 +310,17 @@ std::optional<QByteArray> LockedFile::read(int* error, qint64 limit, qint64* siz
     const UniqueFd fd(RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), nullptr, &info));
     if (!fd.isOpen()) {
         // ownedByAnother says one thing only, whatever else refused the open.
-        *error = errno == ownedByAnother ? EACCES : errno;
+        const int refused = errno == ownedByAnother ? EACCES : errno;
+        // Another account's file that the user may not even open (mode 0600) is still another
+        // account's: judged by the name the open refused, looked at as the open looks (no link
+        // followed), and said so only when a plain file of another owner stands there.
+        struct stat named {};
+        if (refused == EACCES && ::lstat(PathCodec::encode(m_path).constData(), &named) == 0 && S_ISREG(named.st_mode)
+            && !FileOwner::ownedByUserOrRoot(named)) {
+            *error = ownedByAnother;
+            return std::nullopt;
+        }
+        *error = refused;
         return std::nullopt;
     }
     if (size)

@@ -130,7 +130,8 @@ public:
     // that the user or root owns. Otherwise nothing, with `*error` set: ENOENT when no file
     // exists there (and only then), EISDIR for a folder, EINVAL for any other kind of entry (a
     // pipe, a device: never read from), ownedByAnother for a file of another account (judged on
-    // the file opened, FileOwner), EFBIG for a file larger than `limit` (judged by its size
+    // the file opened, FileOwner; on the plain file the name holds where the user may not open
+    // it), EFBIG for a file larger than `limit` (judged by its size
     // before anything of it is read, and again while it is read, in case it grows), or the error
     // of the open or read. `*size`, when given, receives the file's size whenever a plain file
     // was found.

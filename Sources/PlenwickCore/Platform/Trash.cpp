@@ -211,8 +211,10 @@ std::optional<int> firstFreeName(const TrashFolder& trash, const std::string& na
 
 class FreedesktopTrash final : public Trash {
 public:
-    FreedesktopTrash(QString dataHome, std::function<void()> beforeLastLook)
-        : m_dataHome(std::move(dataHome)), m_beforeLastLook(std::move(beforeLastLook))
+    FreedesktopTrash(QString dataHome, std::function<void()> beforeLastLook,
+                     std::function<void(const QString&)> beforeTake)
+        : m_dataHome(std::move(dataHome)), m_beforeLastLook(std::move(beforeLastLook)),
+          m_beforeTake(std::move(beforeTake))
     {
     }
 
@@ -245,6 +247,10 @@ private:
         for (int tries = 0; tries < kMaxTries && (k = firstFreeName(trash, entry.name, *k)); ++tries, ++*k) {
             const std::string candidate = candidateName(entry.name, *k);
             const std::string infoName = candidate + kInfoSuffix;
+            if (m_beforeTake)
+                m_beforeTake(PathCodec::decode(QByteArray::fromStdString(candidate)));
+            // The name was free as looked at; someone may take it before this: the info file is
+            // made only where none is, and the entry moved only where nothing is.
             const int infoFd = ::openat(trash.info.get(), infoName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (infoFd < 0) {
@@ -409,6 +415,7 @@ private:
 
     QString m_dataHome;
     std::function<void()> m_beforeLastLook;
+    std::function<void(const QString&)> m_beforeTake;
 };
 
 } // namespace
@@ -422,12 +429,13 @@ Trash::Move Trash::moveToTrashIf(const QString& home, const QString& path, const
 
 std::shared_ptr<const Trash> Trash::freedesktop(const QString& dataHome)
 {
-    return std::make_shared<FreedesktopTrash>(dataHome, nullptr);
+    return std::make_shared<FreedesktopTrash>(dataHome, nullptr, nullptr);
 }
 
-std::shared_ptr<const Trash> Trash::freedesktopPausing(const QString& dataHome, std::function<void()> beforeLastLook)
+std::shared_ptr<const Trash> Trash::freedesktopPausing(const QString& dataHome, std::function<void()> beforeLastLook,
+                                                       std::function<void(const QString& name)> beforeTake)
 {
-    return std::make_shared<FreedesktopTrash>(dataHome, std::move(beforeLastLook));
+    return std::make_shared<FreedesktopTrash>(dataHome, std::move(beforeLastLook), std::move(beforeTake));
 }
 
 QString Trash::standardDataHome()

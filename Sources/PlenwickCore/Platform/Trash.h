@@ -53,9 +53,11 @@ public:
     static std::shared_ptr<const Trash> standard();
     // For tests only: the freedesktop Trash calling `beforeLastLook` once the entry was checked
     // and its info file made, right before the last look at it and the move, so that a test can
-    // change the entry in that window.
+    // change the entry in that window; and `beforeTake` with each name found free, right before
+    // its info file is made, so that a test can take the name meanwhile as another program would.
     static std::shared_ptr<const Trash> freedesktopPausing(const QString& dataHome,
-                                                           std::function<void()> beforeLastLook);
+                                                           std::function<void()> beforeLastLook,
+                                                           std::function<void(const QString& name)> beforeTake = {});
 };
 
 } // namespace plenwick

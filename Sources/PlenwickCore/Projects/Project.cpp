@@ -5,6 +5,7 @@
 
 #include "Support/CalendarDays.h"
 #include "Support/CoreStrings.h"
+#include "Support/PathCodec.h"
 #include "Support/RelativeAge.h"
 #include "Support/Saturating.h"
 
@@ -74,13 +75,57 @@ const QStringList& marker(ProjectKind kind)
     return *markers.constFind(kind);
 }
 
+namespace {
+
+// The markers as the file system's bytes, in the kinds' order: those matched by a whole name
+// (".git" first) or by an ending.
+QList<QByteArray> markerBytes(bool endings)
+{
+    QList<QByteArray> found;
+    if (!endings)
+        found.append(QByteArrayLiteral(".git"));
+    for (const ProjectKind kind : allCases<ProjectKind>()) {
+        for (const QString& text : marker(kind)) {
+            const QByteArray bytes = PathCodec::encode(text);
+            if (isMarkerEnding(QByteArrayView(bytes)) == endings && !found.contains(bytes))
+                found.append(bytes);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 bool matchesMarker(ProjectKind kind, const QString& name)
 {
-    for (const QString& m : marker(kind)) {
-        if (m.startsWith(u'.') ? name.endsWith(m) : name == m)
-            return true;
-    }
-    return false;
+    const QStringList& markers = marker(kind);
+    return std::any_of(markers.begin(), markers.end(),
+                       [&](const QString& m) { return isMarkerName(QStringView(name), QStringView(m)); });
+}
+
+const QList<QByteArray>& projectMarkerNames()
+{
+    static const QList<QByteArray> names = markerBytes(false);
+    return names;
+}
+
+const QList<QByteArray>& projectMarkerEndings()
+{
+    static const QList<QByteArray> endings = markerBytes(true);
+    return endings;
+}
+
+bool isProjectMarker(QByteArrayView name)
+{
+    const auto matches = [name](const QByteArray& marker) { return isMarkerName(name, QByteArrayView(marker)); };
+    return std::any_of(projectMarkerNames().begin(), projectMarkerNames().end(), matches)
+        || std::any_of(projectMarkerEndings().begin(), projectMarkerEndings().end(), matches);
+}
+
+bool holdsProjectMarker(const QStringList& names)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [](const QString& name) { return isProjectMarker(PathCodec::encode(name)); });
 }
 
 QString displayName(ProjectKind kind)

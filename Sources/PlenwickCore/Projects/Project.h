@@ -5,11 +5,14 @@
 // the projects screen read them. Immutable values, copied freely between threads; the derived
 // values read only the record, the calendar and the text lookup, never the clock.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 #include "Model/Regeneration.h"
@@ -30,8 +33,33 @@ QList<ProjectKind> allCases<ProjectKind>();
 // The kind's marker names. One beginning with "." matches an entry whose name ends with it;
 // any other matches only that exact name. Case-sensitive.
 const QStringList& marker(ProjectKind kind);
+// Whether `marker` is matched by a name's ending rather than by a whole name.
+inline bool isMarkerEnding(QByteArrayView marker)
+{
+    return marker.startsWith('.');
+}
+inline bool isMarkerEnding(QStringView marker)
+{
+    return marker.startsWith(u'.');
+}
+// Whether a top-level entry named `name` is `marker`, both as the file system's bytes or both as
+// text: the one rule every road that tells projects by their entries asks (discovery and its
+// measurement, the duplicate finder's walk and its move to the Trash).
+template <typename View>
+bool isMarkerName(View name, View marker)
+{
+    return isMarkerEnding(marker) ? name.endsWith(marker) : name == marker;
+}
 // True when the top-level entry `name` is one of the kind's markers.
 bool matchesMarker(ProjectKind kind, const QString& name);
+// ".git" and the kinds' markers matched by a whole name, each once; and the endings.
+const QList<QByteArray>& projectMarkerNames();
+const QList<QByteArray>& projectMarkerEndings();
+// Whether an entry named `name` makes the folder holding it a project: ".git", or one of a
+// kind's markers.
+bool isProjectMarker(QByteArrayView name);
+// Whether a folder holding entries named `names` is a project.
+bool holdsProjectMarker(const QStringList& names);
 QString displayName(ProjectKind kind);
 inline size_t qHash(ProjectKind kind, size_t seed = 0) noexcept
 {

@@ -409,7 +409,7 @@ void ProjectDetector::collect(const QString& folder, int depth, int maximumDepth
         return;
     }
     const QStringList names = namesOf(*listing);
-    if (names.contains(QStringLiteral(".git")) || !kinds(names).isEmpty()) {
+    if (holdsProjectMarker(names)) {
         into.append(folder);
         return;
     }

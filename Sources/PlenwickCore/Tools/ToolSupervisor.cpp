@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -766,11 +767,14 @@ void ToolSupervisor::Run::stop(std::chrono::milliseconds grace)
         n = ::send(m_control, &graceMs, sizeof graceMs, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
 
-    const auto waitUntil = [&](Clock::time_point deadline, bool untilAccepted) {
+    const auto waitUntil = [&](Clock::time_point deadline, bool untilAccepted,
+                               const std::function<void()>& meanwhile = {}) {
         while (!settled() && !(untilAccepted && m_accepted)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return;
+            if (meanwhile)
+                meanwhile();
             awaitReady(m_report, POLLIN, std::min(left, std::chrono::milliseconds(20)));
         }
     };
@@ -786,13 +790,17 @@ void ToolSupervisor::Run::stop(std::chrono::milliseconds grace)
     }
     // A keeper stopped from outside (a tool may stop its own keeper, as a process of the user's
     // may stop another) saw nothing of its tool meanwhile: went on, it ends the tool's tree as
-    // asked, but what the tool did before is not known.
-    if (!settled() && isStopped(m_keeper)) {
-        m_endUnseen = true;
-        signalKeeper(SIGCONT);
-    }
+    // asked, but what the tool did before is not known. It is looked for all through the wait,
+    // not once: a tool may stop it in the very moment the stop is asked, or as the stop's signal
+    // reaches it, and a keeper left stopped ends nothing of the tree.
+    const auto goOnIfStopped = [&] {
+        if (isStopped(m_keeper)) {
+            m_endUnseen = true;
+            signalKeeper(SIGCONT);
+        }
+    };
     // The grace period, then as long as killing the rest takes.
-    waitUntil(Clock::now() + grace + std::chrono::seconds(5), false);
+    waitUntil(Clock::now() + grace + std::chrono::seconds(5), false, goOnIfStopped);
     if (!m_finished) {
         // A keeper that cannot finish (a process stuck in the kernel, or stopped again) is not
         // waited on forever; it never said how its tool ended.

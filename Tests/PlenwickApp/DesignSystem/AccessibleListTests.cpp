@@ -64,6 +64,7 @@ public:
             ticked.insert(keys.at(row));
     }
     int accessibleFocusRow() const override { return int(keys.indexOf(selected)); }
+    void showRows(const QList<int>& rows) { setAccessibleRowsShown(rows); }
 
     QStringList keys;
     QString selected;
@@ -166,18 +167,28 @@ TEST_F(AccessibleLists, AnElementFollowsItsRowByKeyAndGoesWithIt)
     EXPECT_EQ(list->indexOfChild(beta), -1);
 }
 
+// An active window holding a field above a list of `keys`, for the keyboard to move between.
+struct WindowWithRows {
+    explicit WindowWithRows(const QStringList& keys) : field(new QLineEdit(&window)), rows(new RowsOfText(keys))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(rows);
+        window.show();
+        window.activateWindow();
+    }
+
+    QWidget window;
+    QLineEdit* field;
+    RowsOfText* rows;
+};
+
 TEST_F(AccessibleLists, TheKeyboardsRowReadsFocusedOnlyWhileTheListHasTheFocus)
 {
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    auto* rows = new RowsOfText({QStringLiteral("alpha"), QStringLiteral("beta")});
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(field);
-    layout->addWidget(rows);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    WindowWithRows shown({QStringLiteral("alpha"), QStringLiteral("beta")});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    RowsOfText* rows = shown.rows;
+    shown.field->setFocus();
     rows->selected = QStringLiteral("beta");
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     EXPECT_TRUE(list->child(1)->state().selected);
@@ -191,6 +202,48 @@ TEST_F(AccessibleLists, TheKeyboardsRowReadsFocusedOnlyWhileTheListHasTheFocus)
     // A hidden list's rows are not on screen.
     rows->hide();
     EXPECT_TRUE(list->child(0)->state().invisible);
+}
+
+// A list that makes its rows only near its view shows readers those rows alone, in order: they
+// are its children, found by place and by point, with their parts; a row not shown is neither a
+// child nor the focused one, and the elements of rows no longer shown go.
+TEST_F(AccessibleLists, AListMayShowReadersOnlySomeOfItsRows)
+{
+    WindowWithRows shown({QStringLiteral("alpha"), QStringLiteral("box-beta"), QStringLiteral("gamma"),
+                          QStringLiteral("delta"), QStringLiteral("epsilon")});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    RowsOfText* rows = shown.rows;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_EQ(list->childCount(), 5);
+    const QAccessible::Id alpha = QAccessible::uniqueId(list->child(0));
+    QAccessibleInterface* delta = list->child(3);
+
+    rows->showRows({1, 3});
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("box-beta"));
+    EXPECT_EQ(list->child(1), delta); // kept while shown
+    EXPECT_EQ(list->child(2), nullptr);
+    EXPECT_EQ(list->indexOfChild(delta), 1);
+    EXPECT_EQ(list->child(0)->childCount(), 1);
+    EXPECT_EQ(QAccessible::accessibleInterface(alpha), nullptr); // not shown: gone
+    const auto at = [&](int row) { return rows->mapToGlobal(QPoint(10, 20 * row + 10)); };
+    EXPECT_EQ(list->childAt(at(3).x(), at(3).y()), delta);
+    EXPECT_EQ(list->childAt(at(2).x(), at(2).y()), nullptr);
+
+    rows->selected = QStringLiteral("gamma");
+    rows->setFocus();
+    EXPECT_EQ(list->focusChild(), nullptr);
+    rows->showRows({1, 2, 3});
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_EQ(list->focusChild(), list->child(1));
+    EXPECT_TRUE(list->child(1)->state().focused);
+    EXPECT_FALSE(list->child(1)->state().offscreen);
+
+    // Rows gone before the list says which it shows now are not counted.
+    rows->setKeys({QStringLiteral("alpha"), QStringLiteral("box-beta")});
+    EXPECT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("box-beta"));
+    EXPECT_EQ(list->child(1), nullptr);
 }
 
 // Runs `check` as it goes. A base between a list's QWidget and AccessibleList runs it after the

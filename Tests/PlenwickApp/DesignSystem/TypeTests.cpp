@@ -206,6 +206,31 @@ TEST(TypeText, WrappingBreaksBetweenWordsAndCutsAWordTooLongForItsLine)
     }
 }
 
+// A path in a wrapped sentence breaks after a "/", never at a hyphen inside a name, where one
+// name would read as two ("changes-not-" / "saved.json"), whichever way the sentence wraps; a
+// hyphenated word that is no path still breaks at its hyphen.
+TEST(TypeText, APathInASentenceBreaksOnlyAfterASlash)
+{
+    testkit::guiApplication();
+    const QString before = QStringLiteral("Plenwick kann die Datei ~/.config/Plenwick/");
+    const QString sentence = before + QStringLiteral("changes-not-saved.json nicht lesen.");
+    // Room for the path up to its first hyphen after the words before it, not for its name.
+    const qreal width = Type::width(Type::body, before + QStringLiteral("changes-")) + 2;
+    const qreal name = Type::width(Type::body, QStringLiteral("changes-not-saved.json nicht lesen."));
+    ASSERT_LT(name, width);
+    for (const Type::Wrap wrap : {Type::Wrap::words, Type::Wrap::anywhere}) {
+        SCOPED_TRACE(wrap == Type::Wrap::words ? "words" : "anywhere");
+        const Type::WrappedText wrapped = Type::measureWrapped(Type::body, sentence, width, wrap);
+        EXPECT_EQ(wrapped.lineCount, 2);
+        EXPECT_FALSE(wrapped.cut);
+        // The first line ends after "Plenwick/", the second holds the name whole: neither is as
+        // wide as the first line broken at the hyphen would be.
+        EXPECT_LE(wrapped.width, std::max(name, Type::width(Type::body, before)) + 1);
+    }
+    const qreal word = Type::width(Type::body, QStringLiteral("Docker-"));
+    EXPECT_EQ(Type::measureWrapped(Type::body, QStringLiteral("Docker-Festplattenabbild"), word + 2).lineCount, 2);
+}
+
 // A record sees what the elisions cut while it is open, each in the innermost record, and
 // nothing once closed.
 TEST(TypeText, ACutRecordKeepsWhatWasCutWhileItIsOpen)

@@ -302,5 +302,35 @@ TEST_F(RecordOfChangesNotSaved, ARecordThatCannotBeRewrittenIsTakenAwayOrEmptied
     EXPECT_EQ(onVolume.read().changes, changes);
 }
 
+// A record another account keeps to itself (mode 0600) is told as that account's, as one the user
+// can open is: judged by the name the open refused; one of root's is only unreadable.
+TEST(RecordOfChangesNotSavedFile, ARecordOfAnotherAccountThatTheUserCannotOpenIsToldAsTheirs)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const struct {
+        const char* folder;
+        unsigned owner;
+        int told; // 1: another account's, 2: another reason, 3: read
+    } cases[] = {{"theirs", testkit::kNobody - 1, 1}, {"roots", 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString path = home.abs(QString::fromUtf8(c.folder) + QStringLiteral("/changes-not-saved.json"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        testkit::openUpFolders(QFileInfo(path).path(), home.path());
+        ASSERT_TRUE(NotSavedRecord(path).write({{QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey,
+                                                 home.dir(QStringLiteral("Work")), true}}));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+        const int told = testkit::runUnprivileged([&] {
+            const NotSavedRecord::Reading reading = NotSavedRecord(path).read();
+            if (!reading.problem)
+                return 3;
+            return *reading.problem == QStringLiteral("it belongs to another account") ? 1 : 2;
+        });
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 } // namespace
 } // namespace plenwick

@@ -10,10 +10,12 @@
 #include "Support/CoreStrings.h"
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
+#include "Support/HomePath.h"
 #include "Support/QtValues.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -253,16 +255,10 @@ TEST_F(SettingsChangesTest, ADroppedChangeNeverLandsThoughItsRetryWaitedForTheLo
         const Preferences settings = fileSettings();
         c.before(settings);
         std::unique_ptr<testkit::ForeignLock> held = holdLock();
-        {
-            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-            changes().ask(nullptr, c.asked);
-            ASSERT_TRUE(standsAs({c.asked.name}));
-        }
+        const quint64 serial = standing(c.asked);
         // "Try again" waits for the lock as a write does, long; the user drops the change meanwhile.
         const testkit::ShortLockWait long_(std::chrono::seconds(20));
-        const quint64 serial = changes().standing().first().serial;
-        changes().retry(serial);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
         QElapsedTimer dropped;
         dropped.start();
         changes().drop(serial);
@@ -292,15 +288,9 @@ TEST_F(SettingsChangesTest, AChangeTheFileTookAsItWasDroppedIsWrittenBack)
         QFile::remove(recordFile());
         const Preferences settings = fileSettings();
         std::unique_ptr<testkit::ForeignLock> held = holdLock();
-        {
-            const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-            changes().ask(nullptr, protecting(folder));
-            ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
-        }
+        const quint64 serial = standing(protecting(folder));
         const testkit::ShortLockWait long_(std::chrono::seconds(20));
-        const quint64 serial = changes().standing().first().serial;
-        changes().retry(serial);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+        ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
         // The lock goes and the retry stores the change; the window hears of it only after the user
         // dropped it (no event is handled meanwhile).
         held.reset();
@@ -484,10 +474,29 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrS
                   QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
                                  "saved: %2. Nothing is removed until it can be read or you drop the changes it keeps.")
                       .arg(recordFile(), c.reason));
-        // A change of this run is not written over it.
+        // A removal it stops names the record and says what to do; the quit, that it stays and
+        // binds at the next start too.
+        const QString record = QStringLiteral("~/.config/Plenwick/changes-not-saved.json");
+        const QStringList names = SettingsChanges::names(binding);
+        EXPECT_EQ(changes().stopSentence(names),
+                  QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
+                                 "saved (%2): nothing is removed until you correct it or drop it in Settings.")
+                      .arg(record, c.reason));
+        EXPECT_EQ(changes().quitSentence(names),
+                  QStringLiteral(
+                      "Plenwick cannot read %1 (%2): it stays as it is, and at the next start too nothing is "
+                      "removed until you correct it or drop it in Settings.")
+                      .arg(record, c.reason));
+        // A change of this run is not written over it; the quit says it is not kept.
         changes().ask(nullptr, {QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true});
         ASSERT_TRUE(settled());
         EXPECT_EQ(NotSavedRecord::beside(settingsFile()).read().problem, std::optional<QString>(c.reason));
+        if (!changes().standing().isEmpty() && changes().standing().last().asked.key == Preferences::lowDiskAlertsKey)
+            EXPECT_TRUE(changes()
+                            .quitSentence(SettingsChanges::names(changes().standing()))
+                            .endsWith(QStringLiteral("Plenwick could not keep it for its next start either (%1: %2): "
+                                                     "make the change again in Settings then.")
+                                          .arg(record, c.reason)));
 
         // Set aside, it is kept beside under another name, and nothing binds any more.
         changes().drop(binding.first().serial);
@@ -538,28 +547,40 @@ TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
                              "~/.config/Plenwick/preferences.json: Protect ~/Work. Nothing is removed until the change "
                              "is saved or you drop it in Settings. The volume the file is on is full: free some space, "
                              "then press Try again."));
+    // The program ends with the quit's alert, whose only button is OK: what to do is for before
+    // the next start, not a Try again that is no longer there.
     EXPECT_EQ(changes().quitSentence({full.asked.name}),
               QStringLiteral(
                   "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. The volume the file is "
-                  "on is full: free some space, then press Try again. Plenwick keeps the change and tries to "
-                  "save it again at its next start."));
+                  "on is full: free some space before you start Plenwick again. Plenwick keeps the change and "
+                  "tries to save it again at its next start."));
     EXPECT_EQ(changes().recordFile(), recordFile());
 
     const struct {
         int error;
         SettingsChanges::Cause cause;
         const char* said;
+        const char* atQuit;
     } cases[] = {
         {EACCES, SettingsChanges::Cause::noPermission,
-         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
-        {EROFS, SettingsChanges::Cause::noPermission,
-         "Plenwick may not write the file or its folder: let your account write them, then press Try again."},
+         "Plenwick may not write the file or its folder: let your account write them, then press Try again.",
+         "Plenwick may not write the file or its folder: let your account write them before you start Plenwick "
+         "again."},
+        // No account may write a volume mounted read-only: letting one write would not help.
+        {EROFS, SettingsChanges::Cause::readOnly,
+         "The volume the file is on is read-only: make it writable, then press Try again.",
+         "The volume the file is on is read-only: make it writable before you start Plenwick again."},
+        // Nothing stands in the way by the time it is told.
         {EISDIR, SettingsChanges::Cause::inTheWay,
          "Something other than a file stands where the file, its folder or its lock file should be: move it aside, "
-         "then press Try again."},
+         "then press Try again.",
+         "Something other than a file stands where the file, its folder or its lock file should be: move it aside "
+         "before you start Plenwick again."},
         {EIO, SettingsChanges::Cause::other,
-         "The file could not be written (Input/output error): press Try again once it can be."},
-        {0, SettingsChanges::Cause::other, "The file did not take it: press Try again."},
+         "The file could not be written (Input/output error): press Try again once it can be.",
+         "The file could not be written (Input/output error)."},
+        {0, SettingsChanges::Cause::other, "The file did not take it: press Try again.",
+         "The file did not take the change."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -571,6 +592,74 @@ TEST_F(SettingsChangesTest, EverySentenceSaysWhyTheFileRefusedAChange)
         ASSERT_NE(at, changes().standing().cend());
         EXPECT_EQ(at->cause, c.cause);
         EXPECT_EQ(changes().causeSentence(*at), QString::fromUtf8(c.said));
+        EXPECT_EQ(changes().causeSentence(*at, SettingsChanges::Remedy::nextStart), QString::fromUtf8(c.atQuit));
+        EXPECT_EQ(changes().quitSentence({asked.name}),
+                  QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Low disk alerts: On. %1 Plenwick "
+                                 "keeps the change and tries to save it again at its next start.")
+                      .arg(QString::fromUtf8(c.atQuit)));
+    }
+}
+
+// What stands in the file's way is named, as it stands when the failure is told: a plain file
+// where the settings' folder or a folder above it should be, a folder where the file or its lock
+// file should be. The quit says to move it before the next start.
+TEST_F(SettingsChangesTest, WhatStandsInTheFilesWayIsNamed)
+{
+    fileSettings();
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const QString plenwick = QFileInfo(settingsFile()).path();
+    const QString config = QFileInfo(plenwick).path();
+    ASSERT_EQ(HomePath::display(plenwick, home()), QStringLiteral("~/.config/Plenwick"));
+    const auto aside = [](const QString& path) { return path + QStringLiteral(".aside"); };
+    const auto fileAt = [](const QString& path) { writeBytes(path, "not a folder"); };
+
+    // A plain file where ~/.config/Plenwick should be: the real write meets it.
+    ASSERT_TRUE(QDir().rename(plenwick, aside(plenwick)));
+    fileAt(plenwick);
+    changes().ask(nullptr, protecting(folder));
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    const SettingsChanges::Standing standing = changes().standing().first();
+    EXPECT_EQ(standing.cause, SettingsChanges::Cause::inTheWay);
+    EXPECT_EQ(standing.error, ENOTDIR);
+    EXPECT_EQ(changes().causeSentence(standing),
+              QStringLiteral(
+                  "~/.config/Plenwick stands where a folder should be: move it aside, then press Try again."));
+    EXPECT_EQ(
+        changes().causeSentence(standing, SettingsChanges::Remedy::nextStart),
+        QStringLiteral(
+            "~/.config/Plenwick stands where a folder should be: move it aside before you start Plenwick again."));
+    ASSERT_TRUE(QFile::remove(plenwick));
+    ASSERT_TRUE(QDir().rename(aside(plenwick), plenwick));
+    // Told from now on while the tree is changed under it: no watch for the lock touches it.
+    changes().stopAll();
+
+    const struct {
+        const char* what;
+        QString path;    // where it stands
+        bool forAFolder; // else something that is no plain file where one should be
+    } cases[] = {
+        {"a plain file where a folder above it should be", config, true},
+        {"a folder where the file should be", settingsFile(), false},
+        {"a folder where the lock file should be", lockFile(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().rename(c.path, aside(c.path)));
+        if (c.forAFolder)
+            fileAt(c.path);
+        else
+            ASSERT_TRUE(QDir().mkpath(c.path + QStringLiteral("/inside")));
+        const QString named = HomePath::display(c.path, home());
+        const QString should = c.forAFolder ? QStringLiteral("a folder") : QStringLiteral("a plain file");
+        EXPECT_EQ(changes().causeSentence(standing),
+                  QStringLiteral("%1 stands where %2 should be: move it aside, then press Try again.")
+                      .arg(named, should));
+        EXPECT_EQ(changes().causeSentence(standing, SettingsChanges::Remedy::nextStart),
+                  QStringLiteral("%1 stands where %2 should be: move it aside before you start Plenwick again.")
+                      .arg(named, should));
+        ASSERT_TRUE(c.forAFolder ? QFile::remove(c.path) : QDir(c.path).removeRecursively());
+        ASSERT_TRUE(QDir().rename(aside(c.path), c.path));
     }
 }
 
@@ -744,6 +833,42 @@ TEST_F(SettingsChangesTest, EachChangeIsOneWriteOfTheFile)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
+// Standing changes written again together go into the file in one write, each told on its own: a
+// change dropped while that write waited for the lock writes nothing, and the rest land.
+TEST_F(SettingsChangesTest, ChangesWrittenAgainTogetherAreOneWriteEachToldOnItsOwn)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    auto store = std::make_shared<CountedWrites>(settingsFile());
+    const Preferences settings(store, home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    makeModel(s);
+    std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    const Asked python{QStringLiteral("Scan Python: Off"), Preferences::disabledModulesKey, QStringLiteral("python"),
+                       true};
+    const Asked alerts{QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true};
+    {
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(100));
+        for (const Asked& asked : {protecting(folder), python, alerts})
+            changes().ask(nullptr, asked);
+        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work"), python.name, alerts.name}));
+        ASSERT_TRUE(settled());
+    }
+    const testkit::ShortLockWait long_(std::chrono::seconds(20));
+    store->writes = 0;
+    changes().retryAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the write waits";
+    changes().drop(changes().standing().at(1).serial);
+    held.reset();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(changes().standing().isEmpty());
+    EXPECT_EQ(store->writes.load(), 1);
+    EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+    EXPECT_TRUE(settings.lowDiskAlertsEnabled());
+    EXPECT_TRUE(settings.disabledModules().isEmpty()) << "the dropped change never landed";
+}
+
 // What undoes a change the file took although the user dropped it writes back what the file held
 // where the change changed it, no more: the schedule switched on and undone leaves the automatic
 // clean as the file had it (on, its switch hidden while the schedule is off); one switched off and
@@ -833,15 +958,9 @@ TEST_F(SettingsChangesTest, ADropEndsItsWaitAtOnceAndAKeptChangeIsWrittenAtTheSt
     const QString folder = environment->home.dir(QStringLiteral("Work"));
     const Preferences settings = fileSettings();
     std::unique_ptr<testkit::ForeignLock> held = holdLock();
-    {
-        const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
-        changes().ask(nullptr, protecting(folder));
-        ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
-    }
+    const quint64 serial = standing(protecting(folder));
     const testkit::ShortLockWait long_(std::chrono::seconds(30));
-    const quint64 serial = changes().standing().first().serial;
-    changes().retry(serial);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openings(lockFile()) >= 2; }, 10000)) << "the retry waits";
+    ASSERT_TRUE(retryWaiting(serial)) << "the retry waits";
     QElapsedTimer dropped;
     dropped.start();
     changes().drop(serial);

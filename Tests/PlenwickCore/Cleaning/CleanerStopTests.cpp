@@ -377,19 +377,32 @@ TEST_F(CleanerStop, ACommandWhoseGroupRanOutOfRoomSaysSo)
     }
 }
 
-// A removal command that stops its own keeper, empties its cache and ends: its end could not be
-// seen, and its entry says so, not that it did not finish in time, while what went counts.
+// A removal command that stops its own keeper, empties its cache (or not) and ends: its end
+// could not be seen, and its entry says so, not that it did not finish in time or failed, while
+// what went counts.
 TEST_F(CleanerStop, ACommandThatStopsItsKeeperCountsWhatWentAndSaysItsEndWasNotSeen)
 {
     timeLimit = 1;
-    const QString cache = npmCache();
-    const quint64 before = testkit::allocatedBytes(cache);
-    tools.add(s("npm"), answersWhere() + s("kill -STOP $PPID\nrm -f '%1'/part-*\n").arg(cache));
-    const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
-    EXPECT_EQ(entry.method, RemovalMethod::command);
-    EXPECT_EQ(entry.bytes, before - testkit::allocatedBytes(cache));
-    EXPECT_GT(entry.bytes, 0u);
-    EXPECT_EQ(entry.note, std::optional<QString>(ProcessError::endNotSeen().description()));
+    const struct {
+        const char* what;
+        const char* rest; // what the tool does once its keeper is stopped
+        RemovalMethod method;
+    } cases[] = {
+        {"its cache emptied", "rm -f '%1'/part-*\n", RemovalMethod::command},
+        {"nothing removed", ": '%1'\n", RemovalMethod::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cache = npmCache();
+        const quint64 before = testkit::allocatedBytes(cache);
+        tools.add(s("npm"), answersWhere() + s("kill -STOP $PPID\n") + s(c.rest).arg(cache));
+        const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
+        EXPECT_EQ(entry.method, c.method);
+        EXPECT_EQ(entry.bytes, before - testkit::allocatedBytes(cache));
+        EXPECT_EQ(entry.bytes > 0, c.method == RemovalMethod::command);
+        EXPECT_EQ(entry.note, std::optional<QString>(ProcessError::endNotSeen().description()));
+        EXPECT_TRUE(entry.endNotSeen);
+    }
 }
 
 // A tool that stops its supervisor (its keeper's parent, as a tool of the user's may) holds up

@@ -221,6 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a removal date null",
                  "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": null")) + "]",
                  Outcome::loaded, 1},
+        FileCase{"an entry whose end was not seen",
+                 "[" + receiptText(kId1, entryText("a", "0", "failed", ", \"endNotSeen\": true")) + "]",
+                 Outcome::loaded, 1},
         FileCase{"the same item in two receipts",
                  "[" + receiptText(kId1, entryText("a")) + "," + receiptText(kId2, entryText("a")) + "]",
                  Outcome::loaded, 2},
@@ -251,6 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a removal date that is no time",
                  "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01.5Z\""))
                      + "]",
+                 Outcome::decodingError},
+        FileCase{"an end not seen as text",
+                 "[" + receiptText(kId1, entryText("a", "0", "failed", ", \"endNotSeen\": \"true\"")) + "]",
                  Outcome::decodingError},
         FileCase{"a removal date as a number",
                  "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": 1741943")) + "]",
@@ -654,7 +660,8 @@ TEST(HistoryStoreTests, AHistoryOfAnotherAccountIsNotTheUsersAndIsLeftAsItIs)
 }
 
 // The user the program runs as owns its history as root does: an unprivileged user reads its
-// own and root's, and not a third account's.
+// own and root's, and not a third account's, whether or not it may open that one (mode 0600: it
+// is judged by the name the open refused, and still told as another account's).
 TEST(HistoryStoreTests, AnUnprivilegedUserReadsItsOwnHistoryAndRootsButNoOtherAccounts)
 {
     TempHome home;
@@ -664,14 +671,17 @@ TEST(HistoryStoreTests, AnUnprivilegedUserReadsItsOwnHistoryAndRootsButNoOtherAc
         const char* folder;
         unsigned owner;
         QByteArray load;
+        mode_t mode = 0644;
     } cases[] = {
         {"own", testkit::kNobody, "loaded 1"},
         {"root", 0, "loaded 1"},
         {"third", testkit::kNobody - 1, "read-error " + QByteArray::number(EPERM)},
+        {"third-closed", testkit::kNobody - 1, "read-error " + QByteArray::number(EPERM), 0600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         const QString path = home.write(QString::fromUtf8(c.folder) + s("/history.json"), valid);
+        ASSERT_EQ(::chmod(PathCodec::encode(path).constData(), c.mode), 0);
         ASSERT_EQ(::chown(PathCodec::encode(home.abs(QString::fromUtf8(c.folder))).constData(), testkit::kNobody,
                           testkit::kNobody),
                   0);
@@ -699,6 +709,7 @@ TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
     full.pathFailures = QStringList{s("/x: busy")};
     full.trashedPaths = QStringList{oddPath + s(" 2")};
     full.removedAt = QDateTime(QDate(2025, 3, 14), QTime(9, 20, 1), Qt::UTC);
+    full.endNotSeen = true;
     ReceiptEntry bare = entry(s("b"), 0, RemovalMethod::failed);
     bare.paths = {};
     Receipt stored = receiptOf({full, bare}, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
@@ -727,6 +738,7 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     full.pathFailures = QStringList{};
     full.trashedPaths = QStringList{};
     full.removedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 20, 1), QTimeZone(3600));
+    full.endNotSeen = true;
     Receipt stored = receiptOf({full, entry(s("bare"))});
     stored.performedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53), QTimeZone(3600));
     ASSERT_TRUE(store.append(stored));
@@ -741,9 +753,9 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     const QStringList receiptKeys{s("entries"), s("id"), s("performedAt"), s("wasDryRun")};
     const QList<qsizetype> receiptAt = orderOf(receiptKeys, 0);
     EXPECT_TRUE(std::is_sorted(receiptAt.cbegin(), receiptAt.cend()) && receiptAt.first() >= 0) << text.toStdString();
-    QStringList entryKeys{s("action"),    s("bytes"), s("classification"), s("itemID"), s("method"),
-                          s("moduleID"),  s("note"),  s("pathFailures"),   s("paths"),  s("regeneratedBy"),
-                          s("removedAt"), s("title"), s("trashedPaths")};
+    QStringList entryKeys{s("action"),        s("bytes"),     s("classification"), s("endNotSeen"),   s("itemID"),
+                          s("method"),        s("moduleID"),  s("note"),           s("pathFailures"), s("paths"),
+                          s("regeneratedBy"), s("removedAt"), s("title"),          s("trashedPaths")};
     EXPECT_TRUE(std::is_sorted(entryKeys.cbegin(), entryKeys.cend()));
     const QList<qsizetype> entryAt = orderOf(entryKeys, 0);
     EXPECT_TRUE(std::is_sorted(entryAt.cbegin(), entryAt.cend()) && entryAt.first() >= 0) << text.toStdString();
@@ -753,7 +765,7 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     const QString bareObject =
         text.mid(bareStart, text.indexOf(u'}', text.indexOf(s("\"paths\""), bareStart)) - bareStart);
     for (const char* absent : {"\"action\"", "\"classification\"", "\"pathFailures\"", "\"trashedPaths\"", "\"note\"",
-                               "\"regeneratedBy\"", "\"removedAt\""})
+                               "\"regeneratedBy\"", "\"removedAt\"", "\"endNotSeen\""})
         EXPECT_FALSE(bareObject.contains(s(absent))) << absent << " in " << bareObject.toStdString();
 
     EXPECT_TRUE(text.contains(s("\"id\": \"") + stored.id.toString(QUuid::WithoutBraces).toUpper() + u'"'));
@@ -1012,16 +1024,20 @@ TEST(HistoryStoreTests, KeptRoomTakesTheReceiptOnAVolumeThatFilledMeanwhile)
     EXPECT_GE(room->room(), HistoryStore::receiptBound(items));
 
     // Whatever is left of the volume is taken now.
-    QFile filler(volume.path() + s("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {}
-    filler.close();
+    const auto fill = [&volume] {
+        QFile filler(volume.path() + s("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::Append));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+    };
+    fill();
     EXPECT_FALSE(store.append(receiptOf({entry(s("unreserved"))}))) << "the volume is full";
     EXPECT_TRUE(store.append(receiptOf(entries), &*room));
     EXPECT_EQ(store.loadChecked().size(), 2);
 
-    // Full: no room can be kept for the next one.
+    // Full: no room can be kept for the next one. The pages the kept room had left over and the
+    // earlier file freed as the new one took its place are taken first.
+    fill();
     EXPECT_FALSE(store.reserve(items, 1000, &refusal));
     EXPECT_EQ(refusal, HistoryStore::Refusal::noRoom);
     EXPECT_EQ(entriesOf(volume.path()), (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}));

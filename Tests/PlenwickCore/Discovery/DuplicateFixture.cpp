@@ -59,6 +59,45 @@ QStringList pathsOf(const DuplicateGroup& group)
     return paths;
 }
 
+int StagedNotices::inotifyInit(int flags) const
+{
+    ++opened;
+    if (refuse == Refuse::instance) {
+        errno = EMFILE;
+        return -1;
+    }
+    return FolderNotices::inotifyInit(flags);
+}
+
+int StagedNotices::inotifyAddWatch(int notices, const char* path, quint32 mask) const
+{
+    ++watches;
+    if (beforeWatch)
+        beforeWatch();
+    if (refuse == Refuse::watch) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return FolderNotices::inotifyAddWatch(notices, path, mask);
+}
+
+int StagedNotices::fanotifyInit(unsigned flags, unsigned eventFlags) const
+{
+    if (!marks) {
+        errno = EMFILE;
+        return -1;
+    }
+    return FolderNotices::fanotifyInit(flags, eventFlags);
+}
+
+int StagedNotices::fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const
+{
+    ++marked;
+    if (beforeWatch)
+        beforeWatch();
+    return FolderNotices::fanotifyMark(notices, flags, mask, folder);
+}
+
 FolderReads::FolderReads(const QString& folder) : m_notices(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     // Its openings and closings too: a listing's reads are told as one notice, and two listings

@@ -5,11 +5,14 @@
 // (which asks its question, as the Trash does, and records only what it would keep there).
 
 #include "Discovery/DuplicateScanner.h"
+#include "Discovery/FolderMarkers.h"
 #include "Support/TestKit.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace plenwick::testkit {
 
@@ -37,6 +40,30 @@ public:
 
 // The paths of a group's files.
 QStringList pathsOf(const DuplicateGroup& group);
+
+// The system's notices of changes to folders and its clocks, with its inotify instances or its
+// watches refused as where they are used up, fanotify refused unless `marks`, the real-time clock
+// moved by `ahead` (set back by a negative one), and a step taken before each watch or mark.
+class StagedNotices final : public FolderNotices {
+public:
+    enum class Refuse { nothing, instance, watch };
+    static constexpr qint64 second = 1'000'000'000;
+    explicit StagedNotices(Refuse refuse, bool marks = false) : refuse(refuse), marks(marks) {}
+
+    int inotifyInit(int flags) const override;
+    int inotifyAddWatch(int notices, const char* path, quint32 mask) const override;
+    int fanotifyInit(unsigned flags, unsigned eventFlags) const override;
+    int fanotifyMark(int notices, unsigned flags, quint64 mask, int folder) const override;
+    qint64 realTime() const override { return FolderNotices::realTime() + ahead; }
+
+    Refuse refuse;
+    bool marks;
+    qint64 ahead = 0;
+    std::function<void()> beforeWatch;
+    mutable int opened = 0;
+    mutable int watches = 0;
+    mutable int marked = 0;
+};
 
 // Counts the listings of one folder from the moment it is made, as the system notices them (each
 // reading of its entries, by this process or any other): what a test of the work that grows with

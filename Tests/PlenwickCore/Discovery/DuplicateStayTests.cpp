@@ -53,6 +53,12 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
              r.groups.first().files.last().path = f.abs("via/b.ipa");
          },
          QStringLiteral("It is reached through a link.")},
+        {"a path that steps back up", "r", "b.ipa",
+         [](DuplicateFixture& f, DuplicateReport& r, QSet<QString>&) {
+             f.home.dir("r/sub");
+             r.groups.first().files.last().path = f.abs("r/sub/../b.ipa");
+         },
+         QStringLiteral("It is reached through a link.")},
         {"inside a project", "r", "b.ipa",
          [](DuplicateFixture& f, DuplicateReport&, QSet<QString>&) { f.write("r/pubspec.yaml", "name: x"); },
          QStringLiteral("It is inside a project or a folder Plenwick leaves alone.")},

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +42,8 @@ public:
         ++looks;
         mostInALook = std::max(mostInALook.load(), int(paths.size()));
         (void)isCancelled; // the trash's own asks of the cancellation test are counted by the tests
+        if (took)
+            took();
         return OpenFileProbe::processTable()->closed(paths, neverCancelled());
     }
     bool looksAtOnce() const override { return atOnce; }
@@ -49,6 +53,8 @@ public:
     mutable std::atomic<int> mostInALook{0};
     // As lsof: a look per file.
     bool atOnce = true;
+    // Called as each look is taken (a test moves its clock there).
+    std::function<void()> took;
 };
 
 struct TrashFixture : DuplicateFixture {
@@ -625,6 +631,44 @@ Exports exportsIn(const TrashFixture& f, int groups, int others, bool ownFolders
     return made;
 }
 
+// How the system tells the move of changes to the folders above its copies: with a watch, or
+// with none (no inotify instance, no room for a watch), the real-time clock `ahead` of the
+// stamps the system gave (well ahead: the folders seem to have settled long before).
+struct NoticesKind {
+    const char* what;
+    StagedNotices::Refuse refuse;
+    qint64 ahead;
+    bool marks = false; // fanotify stands in for inotify
+};
+const NoticesKind kWatched{"watched", StagedNotices::Refuse::nothing, 0};
+const NoticesKind kNoInstance{"no inotify instance", StagedNotices::Refuse::instance, 0};
+const NoticesKind kNoWatch{"no room for a watch", StagedNotices::Refuse::watch, 0};
+const NoticesKind kNoInstanceSettled{"no inotify instance, folders settled", StagedNotices::Refuse::instance,
+                                     10 * StagedNotices::second};
+const NoticesKind kNoWatchSettled{"no room for a watch, folders settled", StagedNotices::Refuse::watch,
+                                  10 * StagedNotices::second};
+const NoticesKind kNoInstanceMarked{"no inotify instance, a fanotify mark", StagedNotices::Refuse::instance, 0, true};
+const NoticesKind kNoWatchMarked{"no room for a watch, a fanotify mark", StagedNotices::Refuse::watch, 0, true};
+
+void stage(TrashFixture& f, const NoticesKind& kind)
+{
+    const auto notices = std::make_shared<StagedNotices>(kind.refuse, kind.marks);
+    notices->ahead = kind.ahead;
+    f.scanner.folderNotices = notices;
+}
+
+// Every pair of an element of `a` and one of `b`, in that order.
+template <typename A, size_t N, typename B, size_t M>
+std::vector<std::pair<const A&, const B&>> allPairs(const A (&a)[N], const B (&b)[M])
+{
+    std::vector<std::pair<const A&, const B&>> pairs;
+    for (const A& x : a) {
+        for (const B& y : b)
+            pairs.emplace_back(x, y);
+    }
+    return pairs;
+}
+
 // A steady clock that moves only when told.
 struct StandingClock {
     std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
@@ -750,6 +794,12 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
     const auto linkedIn = [](const char* relative) -> Change {
         return [relative](TrashFixture& f) { f.home.symlink(f.abs("nowhere"), QLatin1String(relative)); };
     };
+    const auto hardLinkedIn = [](const char* relative) -> Change {
+        return [relative](TrashFixture& f) {
+            f.write("elsewhere/marker", "");
+            f.home.hardlink("elsewhere/marker", QLatin1String(relative));
+        };
+    };
     enum class When { before, afterThreeMoves };
     struct Case {
         const char* what;
@@ -776,10 +826,19 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
          When::afterThreeMoves, [](int copy) { return copy == 5 ? RemovalMethod::refused : RemovalMethod::trashed; }},
         {"a .tf file in the folder above their own", true, made("Exports/main.tf", false), When::afterThreeMoves,
          threeGo},
+        {"a .tf file hard-linked in", false, hardLinkedIn("Exports/network.tf"), When::afterThreeMoves, threeGo},
+        {"a .tf file hard-linked into the folder above their own", true, hardLinkedIn("Exports/network.tf"),
+         When::afterThreeMoves, threeGo},
+        {"Gemfile in the folder above their own", true, made("Exports/Gemfile", false), When::afterThreeMoves, threeGo},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // With a watch on the long folder; and where the system gives none, however long ago the
+    // folder last changed as the move lists it.
+    const NoticesKind noticesKinds[] = {kWatched,    kNoInstanceMarked, kNoWatchMarked,
+                                        kNoInstance, kNoWatch,          kNoWatchSettled};
+    for (const auto& [notices, c] : allPairs(noticesKinds, cases)) {
+        SCOPED_TRACE(std::string(c.what) + ", " + notices.what);
         TrashFixture f;
+        stage(f, notices);
         // A long folder, asked about for every copy: watched rather than listed each time.
         const Exports exports = exportsIn(f, 12, 200, c.ownFolders);
         if (c.change && c.when == When::before)
@@ -820,21 +879,118 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
 }
 
 // The move reads a long folder above its copies a few times, not once a copy, and looks at the
-// processes once for many copies.
+// processes once for many copies: with a watch on the folder, and where the system gives none
+// (the folder's stamps then telling that nothing changed in it since it was listed).
 TEST(DuplicateTrash, TheMoveReadsAFolderAboveItsCopiesAFewTimesNotOnceACopy)
 {
-    for (const bool ownFolders : {false, true}) {
-        SCOPED_TRACE(ownFolders ? "each pair in a folder of its own" : "all in one folder");
+    struct Case {
+        NoticesKind notices;
+        int reads;
+    };
+    const Case cases[] = {
+        // Once as for a single copy, once more as its watch begins.
+        {kWatched, 2}, {kNoInstanceMarked, 2}, {kNoWatchMarked, 2}, {kNoInstanceSettled, 1}, {kNoWatchSettled, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool ownFolders : {false, true}) {
+            SCOPED_TRACE(std::string(c.notices.what)
+                         + (ownFolders ? ", each pair in a folder of its own" : ", all in one"));
+            TrashFixture f;
+            const Exports exports = exportsIn(f, 150, 1000, ownFolders);
+            StandingClock clock;
+            f.scanner.steadyClock = clock.reader();
+            stage(f, c.notices);
+            FolderReads exportsRead(f.abs("Exports"));
+
+            const Receipt receipt = f.trash(exports.report, exports.selected);
+            EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>(150, RemovalMethod::trashed));
+            EXPECT_EQ(exportsRead.count(), c.reads);
+            EXPECT_LE(f.probe->looks, 8);
+        }
+    }
+}
+
+// A look at the processes serves the copies whose turn comes while it is no older than twice the
+// time it took, and never past a second: on a clock that moves as the look and each move take
+// their time, the copies after that wait for a look of their own.
+TEST(DuplicateTrash, ALookAtTheProcessesServesTwiceItsLengthAndASecondAtMost)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        milliseconds look;
+        milliseconds move;
+        int looks; // for 12 copies
+    };
+    // Times from the moment the look began; each copy's turn comes as the move before it is done.
+    const Case cases[] = {
+        // The look serves until 200 ms: the copy it was made for (at 0 ms) and the next (200 ms).
+        {"a look of 100 ms, moves of 100 ms", milliseconds(100), milliseconds(100), 6},
+        // The next copy's turn at 350 ms is past 200 ms.
+        {"a look of 100 ms, moves of 250 ms", milliseconds(100), milliseconds(250), 12},
+        // Twice the look were 1,200 ms; a second is the most: the copies at 0 and 900 ms, not the
+        // one at 1,200 ms.
+        {"a look of 600 ms, moves of 300 ms", milliseconds(600), milliseconds(300), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TrashFixture f;
-        const Exports exports = exportsIn(f, 150, 1000, ownFolders);
+        const Exports exports = exportsIn(f, 12, 0);
         StandingClock clock;
         f.scanner.steadyClock = clock.reader();
-        FolderReads exportsRead(f.abs("Exports"));
+        f.probe->took = [&clock, &c] { clock.at += c.look; };
+        f.scanner.moveToTrash = [&f, &clock, &c](const QString&, const QString& path, const PathIdentity&,
+                                                 const std::function<bool()>& keep) {
+            clock.at += c.move;
+            if (!keep())
+                return Trash::Move{std::nullopt, false};
+            f.moved.append(path);
+            return Trash::Move{path, true};
+        };
 
         const Receipt receipt = f.trash(exports.report, exports.selected);
-        EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>(150, RemovalMethod::trashed));
-        // Once as for a single copy, once more as its watch begins.
-        EXPECT_EQ(exportsRead.count(), 2);
-        EXPECT_LE(f.probe->looks, 8);
+        EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>(12, RemovalMethod::trashed));
+        EXPECT_EQ(f.probe->looks, c.looks);
+    }
+}
+
+// Nothing is kept from one question about a report to the next, with one finder in one home: a
+// marker made above the copies after they were said to go keeps them, and once taken away lets
+// them go again, for saying which copies stay and for the move alike.
+TEST(DuplicateTrash, NothingIsKeptFromOneReportToTheNext)
+{
+    for (const NoticesKind& notices : {kWatched, kNoWatchMarked, kNoWatchSettled}) {
+        SCOPED_TRACE(notices.what);
+        TrashFixture f;
+        stage(f, notices);
+        const Exports exports = exportsIn(f, 6, 200);
+        const SafetyGuard guard(f.home.path());
+        QSet<QString> everyCopy;
+        for (const DuplicateGroup& group : exports.report.groups) {
+            for (const DuplicateFile& file : group.files)
+                everyCopy.insert(file.path);
+        }
+        struct Step {
+            const char* what;
+            std::function<bool()> change;
+            bool stay;
+        };
+        const Step steps[] = {
+            {"as compared", nullptr, false},
+            {"main.tf made", [&] { return !f.write("Exports/main.tf", "").isEmpty(); }, true},
+            {"main.tf removed", [&] { return removed(f.abs("Exports/main.tf")); }, false},
+            {"package.json made", [&] { return !f.write("Exports/package.json", "{}").isEmpty(); }, true},
+            {"package.json removed", [&] { return removed(f.abs("Exports/package.json")); }, false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.change) {
+                ASSERT_TRUE(step.change());
+            }
+            const QList<QString> staying = f.scanner.copiesThatStay(exports.report, guard).keys();
+            EXPECT_EQ(QSet<QString>(staying.begin(), staying.end()), step.stay ? everyCopy : QSet<QString>());
+            EXPECT_EQ(methodsOf(f.trash(exports.report, exports.selected)),
+                      QList<RemovalMethod>(6, step.stay ? RemovalMethod::refused : RemovalMethod::trashed));
+        }
     }
 }

@@ -8,13 +8,18 @@
 #include "Support/UniqueFd.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace plenwick;
@@ -34,6 +39,33 @@ bool renamedAt(const QString& folder, const char* from, const char* to, unsigned
 {
     const UniqueFd fd(::open(PathCodec::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return ::renameat2(fd.get(), from, fd.get(), to, flags) == 0;
+}
+
+bool removedAt(const QString& folder, const char* name)
+{
+    return ::unlink(PathCodec::encode(folder + u'/' + QLatin1String(name)).constData()) == 0;
+}
+
+// One change to a folder, then what the next question answers and how many listings were read
+// so far.
+struct Step {
+    const char* what;
+    std::function<bool()> change; // none: nothing changes
+    bool project;
+    int reads;
+};
+
+// Makes each step's change and asks about the folder at `path` after it.
+void askThrough(FolderMarkers& markers, const QString& path, FolderReads& reads, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) {
+            ASSERT_TRUE(step.change());
+        }
+        EXPECT_EQ(markers.isProject(path), step.project);
+        EXPECT_EQ(reads.count(), step.reads);
+    }
 }
 
 } // namespace
@@ -93,86 +125,294 @@ TEST(FolderMarkers, AFolderIsAProjectByTheSameEntriesAsItsListingTells)
 }
 
 // A long folder is listed once, and once more as its watch begins; from then on it is listed
-// again only when a marker's name was made, removed or renamed in it, and its answer follows.
+// again only when a marker's name was made, removed or renamed in it, and its answer follows:
+// watched by inotify, or by fanotify where inotify gives no watch.
 TEST(FolderMarkers, AWatchedFolderIsListedAgainOnlyWhenAMarkersNameChanges)
 {
-    TempHome home;
-    const QString path = folderOfNotes(home, 100);
-    FolderMarkers markers;
-    FolderReads reads(path);
-    struct Step {
+    // With an inotify watch; and where inotify gives none, a fanotify mark.
+    struct Watching {
         const char* what;
-        std::function<bool()> change;
-        bool project;
-        int reads; // listings so far
+        std::shared_ptr<const FolderNotices> notices;
     };
-    const Step steps[] = {
-        {"first", nullptr, false, 1},
-        {"as the watch begins", nullptr, false, 2},
-        {"watched", nullptr, false, 2},
-        {"notes made, removed and renamed",
-         [&] {
-             home.write(QStringLiteral("f/new.txt"), "");
-             return ::unlink(PathCodec::encode(path + QStringLiteral("/notes-1.txt")).constData()) == 0
-                 && renamedAt(path, "notes-2.txt", "notes-2.md");
-         },
-         false, 2},
-        {"main.tf made", [&] { return !home.write(QStringLiteral("f/main.tf"), "").isEmpty(); }, true, 3},
-        {"asked again", nullptr, true, 3},
-        {"main.tf exchanged with a note", [&] { return renamedAt(path, "main.tf", "notes-3.txt", RENAME_EXCHANGE); },
-         true, 4},
-        {"main.tf removed",
-         [&] { return ::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()) == 0; }, false, 5},
-        {"a note renamed to an .xcodeproj", [&] { return renamedAt(path, "notes-4.txt", "Build.xcodeproj"); }, true, 6},
-        {"and back", [&] { return renamedAt(path, "Build.xcodeproj", "notes-4.txt"); }, false, 7},
-        {"package.json made", [&] { return !home.write(QStringLiteral("f/package.json"), "{}").isEmpty(); }, true, 8},
+    const Watching kinds[] = {
+        {"an inotify watch", FolderNotices::system()},
+        {"no inotify instance, a fanotify mark",
+         std::make_shared<StagedNotices>(StagedNotices::Refuse::instance, true)},
+        {"no room for an inotify watch, a fanotify mark",
+         std::make_shared<StagedNotices>(StagedNotices::Refuse::watch, true)},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        if (step.change) {
-            ASSERT_TRUE(step.change());
-        }
-        EXPECT_EQ(markers.isProject(path), step.project);
-        EXPECT_EQ(reads.count(), step.reads);
+    for (const Watching& watching : kinds) {
+        SCOPED_TRACE(watching.what);
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        FolderMarkers markers(watching.notices);
+        FolderReads reads(path);
+        askThrough(markers, path, reads,
+                   {
+                       {"first", nullptr, false, 1},
+                       {"as the watch begins", nullptr, false, 2},
+                       {"watched", nullptr, false, 2},
+                       {"notes made, removed and renamed",
+                        [&] {
+                            home.write(QStringLiteral("f/new.txt"), "");
+                            return ::unlink(PathCodec::encode(path + QStringLiteral("/notes-1.txt")).constData()) == 0
+                                && renamedAt(path, "notes-2.txt", "notes-2.md");
+                        },
+                        false, 2},
+                       {"main.tf made", [&] { return !home.write(QStringLiteral("f/main.tf"), "").isEmpty(); }, true,
+                        3},
+                       {"asked again", nullptr, true, 3},
+                       {"main.tf exchanged with a note",
+                        [&] { return renamedAt(path, "main.tf", "notes-3.txt", RENAME_EXCHANGE); }, true, 4},
+                       {"main.tf removed",
+                        [&] { return ::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()) == 0; },
+                        false, 5},
+                       {"a note renamed to an .xcodeproj",
+                        [&] { return renamedAt(path, "notes-4.txt", "Build.xcodeproj"); }, true, 6},
+                       {"and back", [&] { return renamedAt(path, "Build.xcodeproj", "notes-4.txt"); }, false, 7},
+                       {"package.json made",
+                        [&] { return !home.write(QStringLiteral("f/package.json"), "{}").isEmpty(); }, true, 8},
+                   });
+
+        // Another folder put in its place is asked about as itself.
+        ASSERT_TRUE(::rename(PathCodec::encode(path).constData(), PathCodec::encode(home.abs("f-before")).constData())
+                    == 0);
+        home.write(QStringLiteral("f/notes.txt"), "");
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("f/pyproject.toml"), "");
+        EXPECT_TRUE(markers.isProject(path));
+        EXPECT_TRUE(markers.isProject(home.abs("f-before")));
     }
-
-    // Another folder put in its place is asked about as itself.
-    ASSERT_TRUE(::rename(PathCodec::encode(path).constData(), PathCodec::encode(home.abs("f-before")).constData())
-                == 0);
-    home.write(QStringLiteral("f/notes.txt"), "");
-    EXPECT_FALSE(markers.isProject(path));
-    home.write(QStringLiteral("f/pyproject.toml"), "");
-    EXPECT_TRUE(markers.isProject(path));
-    EXPECT_TRUE(markers.isProject(home.abs("f-before")));
 }
-
 // More changes than the system keeps notices of between two questions: the notices lost, every
-// folder is asked about anew, and answers as it stands, then as it changes once watched again.
+// folder is asked about anew, and answers as it stands, then as it changes once watched again;
+// by inotify, and by fanotify where inotify gives no watch.
 TEST(FolderMarkers, NoticesLostInTheirThousandsLeaveNoAnswerBehind)
 {
-    TempHome home;
-    const QString path = folderOfNotes(home, 100);
-    FolderMarkers markers;
-    ASSERT_FALSE(markers.isProject(path));
-    ASSERT_FALSE(markers.isProject(path)) << "watched from here";
-    int queued = 16384;
-    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    if (limit.open(QIODevice::ReadOnly))
-        queued = limit.readAll().trimmed().toInt();
-    if (queued <= 0 || queued > 100'000)
-        GTEST_SKIP() << "this system keeps " << queued << " notices";
-    const QByteArray folder = PathCodec::encode(path);
-    for (int i = 0; i <= queued; ++i) {
-        const QByteArray name = folder + "/many-" + QByteArray::number(i);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
+    struct Watching {
+        const char* what;
+        StagedNotices::Refuse refuse;
+        const char* queueLimit;
+    };
+    const Watching kinds[] = {
+        {"an inotify watch", StagedNotices::Refuse::nothing, "/proc/sys/fs/inotify/max_queued_events"},
+        {"a fanotify mark", StagedNotices::Refuse::watch, "/proc/sys/fs/fanotify/max_queued_events"},
+    };
+    for (const Watching& watching : kinds) {
+        SCOPED_TRACE(watching.what);
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        FolderMarkers markers(std::make_shared<StagedNotices>(watching.refuse, true));
+        ASSERT_FALSE(markers.isProject(path));
+        ASSERT_FALSE(markers.isProject(path)) << "watched from here";
+        int queued = 16384;
+        QFile limit(QLatin1String(watching.queueLimit));
+        if (limit.open(QIODevice::ReadOnly))
+            queued = limit.readAll().trimmed().toInt();
+        if (queued <= 0 || queued > 100'000)
+            GTEST_SKIP() << "this system keeps " << queued << " notices";
+        const QByteArray folder = PathCodec::encode(path);
+        for (int i = 0; i <= queued; ++i) {
+            const QByteArray name = folder + "/many-" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        home.write(QStringLiteral("f/main.tf"), "");
+        EXPECT_TRUE(markers.isProject(path)) << "the marker made as the notices ran over";
+        ASSERT_EQ(::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()), 0);
+        EXPECT_FALSE(markers.isProject(path));
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("f/package.json"), "{}");
+        EXPECT_TRUE(markers.isProject(path)) << "watched again";
     }
-    home.write(QStringLiteral("f/main.tf"), "");
-    EXPECT_TRUE(markers.isProject(path)) << "the marker made as the notices ran over";
-    ASSERT_EQ(::unlink(PathCodec::encode(path + QStringLiteral("/main.tf")).constData()), 0);
-    EXPECT_FALSE(markers.isProject(path));
-    EXPECT_FALSE(markers.isProject(path));
-    home.write(QStringLiteral("f/package.json"), "{}");
-    EXPECT_TRUE(markers.isProject(path)) << "watched again";
+}
+
+// Where the system gives no watch (no inotify instance, or no room for another watch), a long
+// folder answers every question as it stands: each whole name asked for by its name, the endings
+// from its last listing only while its stamps say no name in it changed since. It is listed
+// again only after a change, however many questions come between.
+TEST(FolderMarkers, WithoutAWatchAFolderAnswersAsItStandsAndIsListedOnlyAfterAChange)
+{
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::instance, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::instance ? "no inotify instance" : "no room for a watch");
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        const auto notices = std::make_shared<StagedNotices>(refuse);
+        // Every listing here began well after the folder's last change.
+        notices->ahead = 10 * StagedNotices::second;
+        FolderMarkers markers(notices);
+        FolderReads reads(path);
+        askThrough(
+            markers, path, reads,
+            {
+                {"first", nullptr, false, 1},
+                {"asked again", nullptr, false, 1},
+                {"and again", nullptr, false, 1},
+                {"a note made", [&] { return !home.write(QStringLiteral("f/new.txt"), "").isEmpty(); }, false, 2},
+                {"asked again after it", nullptr, false, 2},
+                {"main.tf made", [&] { return !home.write(QStringLiteral("f/main.tf"), "").isEmpty(); }, true, 3},
+                {"main.tf exchanged with a note",
+                 [&] { return renamedAt(path, "main.tf", "notes-3.txt", RENAME_EXCHANGE); }, true, 4},
+                {"main.tf removed", [&] { return removedAt(path, "main.tf"); }, false, 5},
+                {"a note renamed to an .xcodeproj", [&] { return renamedAt(path, "notes-4.txt", "Build.xcodeproj"); },
+                 true, 6},
+                {"and back", [&] { return renamedAt(path, "Build.xcodeproj", "notes-4.txt"); }, false, 7},
+                {"a note linked as infra.tf",
+                 [&] {
+                     return !home.hardlink(QStringLiteral("f/notes-5.txt"), QStringLiteral("f/infra.tf")).isEmpty();
+                 },
+                 true, 8},
+                {"infra.tf removed", [&] { return removedAt(path, "infra.tf"); }, false, 9},
+                // A whole name is asked for by its name: no listing tells it.
+                {"package.json made", [&] { return !home.write(QStringLiteral("f/package.json"), "{}").isEmpty(); },
+                 true, 9},
+                {"package.json removed", [&] { return removedAt(path, "package.json"); }, false, 10},
+                {"a .git folder made", [&] { return !home.dir(QStringLiteral("f/.git")).isEmpty(); }, true, 10},
+                {"and removed",
+                 [&] { return ::rmdir(PathCodec::encode(path + QStringLiteral("/.git")).constData()) == 0; }, false,
+                 11},
+                {"Cargo.toml, a link to nothing",
+                 [&] { return !home.symlink(home.abs("nowhere"), QStringLiteral("f/Cargo.toml")).isEmpty(); }, true,
+                 11},
+            });
+        EXPECT_EQ(notices->opened, 1);
+        EXPECT_EQ(notices->watches, refuse == StagedNotices::Refuse::watch ? 1 : 0) << "one try, not one a question";
+
+        // Another folder put in its place is asked about as itself.
+        ASSERT_TRUE(::rename(PathCodec::encode(path).constData(), PathCodec::encode(home.abs("f-before")).constData())
+                    == 0);
+        folderOfNotes(home, 100);
+        EXPECT_FALSE(markers.isProject(path));
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("f/variables.tf"), "");
+        EXPECT_TRUE(markers.isProject(path));
+        EXPECT_TRUE(markers.isProject(home.abs("f-before")));
+    }
+}
+
+// The stamps tell only what their coarse clock can: a listing that began within a tick of the
+// folder's last change (a change in that tick may leave its stamps as they were), or a real-time
+// clock set back since a listing, makes the folder listed again at the next question.
+TEST(FolderMarkers, WithoutAWatchAListingTellsLaterQuestionsOnlyOnStampsThatCanTell)
+{
+    struct Case {
+        const char* what;
+        qint64 ahead;     // the real-time clock's lead as the folder is listed
+        qint64 thenAhead; // and as it is asked again
+        int reads;        // listings of four questions
+    };
+    const Case cases[] = {
+        {"listed long after its last change", 10 * StagedNotices::second, 10 * StagedNotices::second, 1},
+        {"listed as it changed", -10 * StagedNotices::second, -10 * StagedNotices::second, 4},
+        {"the clock set back after the listing", 10 * StagedNotices::second, 9 * StagedNotices::second, 2},
+        {"the clock set forward after the listing", 10 * StagedNotices::second, 20 * StagedNotices::second, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        const auto notices = std::make_shared<StagedNotices>(StagedNotices::Refuse::watch);
+        notices->ahead = c.ahead;
+        FolderMarkers markers(notices);
+        FolderReads reads(path);
+        EXPECT_FALSE(markers.isProject(path));
+        notices->ahead = c.thenAhead;
+        for (int question = 1; question < 4; ++question)
+            EXPECT_FALSE(markers.isProject(path));
+        EXPECT_EQ(reads.count(), c.reads);
+    }
+}
+
+// A marker made after the last listing and before the watch begins is found: the watch is in
+// place before the listing that follows it.
+TEST(FolderMarkers, AMarkerMadeBetweenTheListingAndTheWatchIsFound)
+{
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::nothing, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::nothing ? "an inotify watch" : "a fanotify mark");
+        TempHome home;
+        const QString path = folderOfNotes(home, 100);
+        const auto notices = std::make_shared<StagedNotices>(refuse, true);
+        FolderMarkers markers(notices);
+        EXPECT_FALSE(markers.isProject(path));
+        notices->beforeWatch = [&] { home.write(QStringLiteral("f/main.tf"), ""); };
+        EXPECT_TRUE(markers.isProject(path)) << "as the watch begins";
+        EXPECT_EQ(notices->watches, 1);
+        EXPECT_EQ(notices->marked, refuse == StagedNotices::Refuse::watch ? 1 : 0);
+        notices->beforeWatch = nullptr;
+        EXPECT_TRUE(markers.isProject(path)) << "watched";
+        ASSERT_TRUE(removedAt(path, "main.tf"));
+        EXPECT_FALSE(markers.isProject(path));
+    }
+}
+
+// A watched folder removed, and another made where its inode is the same: the watch went with the
+// first, and the second is asked about as itself, watched from its own second question.
+TEST(FolderMarkers, AFolderMadeWithTheInodeOfAWatchedOneGoneIsAskedAboutAsItself)
+{
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::nothing, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::nothing ? "an inotify watch" : "a fanotify mark");
+        TempHome home;
+        FolderMarkers markers(std::make_shared<StagedNotices>(refuse, true));
+        bool reused = false;
+        for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+            const QString path = folderOfNotes(home, 100);
+            struct stat before {};
+            ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &before), 0);
+            ASSERT_FALSE(markers.isProject(path));
+            ASSERT_FALSE(markers.isProject(path)) << "watched from here";
+            ASSERT_TRUE(QDir(path).removeRecursively());
+            ASSERT_EQ(::mkdir(PathCodec::encode(path).constData(), 0755), 0);
+            struct stat after {};
+            ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &after), 0);
+            reused = after.st_ino == before.st_ino;
+            if (!reused) {
+                ASSERT_TRUE(QDir(path).removeRecursively());
+                continue;
+            }
+            folderOfNotes(home, 100);
+            EXPECT_FALSE(markers.isProject(path));
+            EXPECT_FALSE(markers.isProject(path)) << "watched from here";
+            home.write(QStringLiteral("f/main.tf"), "");
+            EXPECT_TRUE(markers.isProject(path)) << "a marker made in the new folder";
+        }
+        if (!reused)
+            GTEST_SKIP() << "this file system gave a removed folder's inode to none of 50 new ones";
+    }
+}
+
+namespace {
+
+// A ramfs mounted on a new folder: a file system this system runs, yet not on the list of those
+// whose notices and stamps are trusted.
+class RamfsMount : public MountPoint {
+public:
+    explicit RamfsMount(const QString& where) : MountPoint(where, "plenwick-test", "ramfs", 0, nullptr, "ramfs") {}
+};
+
+} // namespace
+
+// A folder on a file system off the list of those whose changes all go through this system is
+// trusted neither with a watch nor with its stamps: it is listed at every question.
+TEST(FolderMarkers, AFolderOnAFileSystemOffTheListIsListedAtEveryQuestion)
+{
+    for (const StagedNotices::Refuse refuse : {StagedNotices::Refuse::nothing, StagedNotices::Refuse::watch}) {
+        SCOPED_TRACE(refuse == StagedNotices::Refuse::nothing ? "watches allowed" : "no room for a watch");
+        TempHome home;
+        RamfsMount mount(home.abs("f"));
+        if (!mount.ok())
+            GTEST_SKIP() << mount.reason().toStdString();
+        const QString path = folderOfNotes(home, 100);
+        const auto notices = std::make_shared<StagedNotices>(refuse);
+        notices->ahead = 10 * StagedNotices::second;
+        FolderMarkers markers(notices);
+        FolderReads reads(path);
+        for (int question = 1; question <= 4; ++question) {
+            EXPECT_FALSE(markers.isProject(path));
+            EXPECT_EQ(reads.count(), question);
+        }
+        home.write(QStringLiteral("f/main.tf"), "");
+        EXPECT_TRUE(markers.isProject(path));
+        EXPECT_EQ(notices->watches, 0);
+    }
 }

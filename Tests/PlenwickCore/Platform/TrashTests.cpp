@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -454,6 +456,50 @@ TEST_F(TrashFixture, ThousandsOfEntriesOfOneNameEachFindAPlace)
     EXPECT_TRUE(name == s("app-release_5000.apk") || name == s("app-release_10004.apk")) << name.toStdString();
     EXPECT_EQ(recordedPath(info + u'/' + name + s(".trashinfo")), PathCodec::encode(third));
     EXPECT_EQ(testkit::readBytes(location), QByteArray("third"));
+}
+
+// Another program takes the name the Trash found free between its look and its take: an info
+// file of that name made before the Trash makes its own, or an entry of that name put in "files"
+// once the Trash made its info file and before it moves the entry there. Neither is replaced:
+// the entry goes under the next name, with an info file of its own, and the other program's
+// files stay as it left them.
+TEST_F(TrashFixture, ANameAnotherProgramTakesBetweenTheLookAndTheTakeIsNeverReplaced)
+{
+    struct Case {
+        const char* what;
+        bool info; // the other program takes the info file's name; else the entry's
+    };
+    for (const Case c : {Case{"the info file's name", true}, Case{"the entry's name", false}}) {
+        SCOPED_TRACE(c.what);
+        TempHome here;
+        const QString data = here.abs(s(".local/share"));
+        const QString trash = data + s("/Trash");
+        here.dir(s(".local/share/Trash/files"));
+        here.dir(s(".local/share/Trash/info"));
+        const QString file = here.write(s("builds/app-release.apk"), "ours");
+        bool taken = false;
+        const auto takeInfo = [&](const QString& name) {
+            if (c.info && !std::exchange(taken, true))
+                here.write(s(".local/share/Trash/info/") + name + s(".trashinfo"), "theirs");
+        };
+        const auto takeEntry = [&] {
+            if (!c.info && !std::exchange(taken, true))
+                here.write(s(".local/share/Trash/files/app-release.apk"), "theirs");
+        };
+        const auto pausing = Trash::freedesktopPausing(data, takeEntry, takeInfo);
+        const QString location = pausing->moveToTrash(here.path(), file, *PathIdentity::read(file));
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(location, trash + s("/files/app-release_2.apk"));
+        EXPECT_EQ(testkit::readBytes(location), QByteArray("ours"));
+        EXPECT_EQ(recordedPath(trash + s("/info/app-release_2.apk.trashinfo")), PathCodec::encode(file));
+        if (c.info) {
+            EXPECT_EQ(testkit::readBytes(trash + s("/info/app-release.apk.trashinfo")), QByteArray("theirs"));
+            EXPECT_FALSE(exists(trash + s("/files/app-release.apk")));
+        } else {
+            EXPECT_EQ(testkit::readBytes(trash + s("/files/app-release.apk")), QByteArray("theirs"));
+            EXPECT_FALSE(exists(trash + s("/info/app-release.apk.trashinfo"))) << "its info file went again";
+        }
+    }
 }
 
 namespace {

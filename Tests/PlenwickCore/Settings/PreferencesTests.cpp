@@ -568,6 +568,35 @@ TEST(PreferencesFile, ASettingsFileOfAnotherAccountIsNotReadAsTheUsersAndIsLeftA
     EXPECT_EQ(QDir(home.abs(s(".config/Plenwick"))).entryList(QDir::Files), QStringList{s("preferences.json")});
 }
 
+// Another account's settings file that the user may not even open (mode 0600) is still told as
+// another account's, judged by the name the open refused; root's file of that mode is one the
+// user cannot read, as it says.
+TEST(PreferencesFile, ASettingsFileOfAnotherAccountThatTheUserCannotOpenIsToldAsTheirs)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const struct {
+        const char* folder;
+        unsigned owner;
+        const char* said;
+    } cases[] = {
+        {"theirs", testkit::kNobody - 1,
+         "Plenwick's settings file %1 belongs to another account, so Plenwick does not read it as yours: it removes "
+         "nothing and changes no setting until the file is yours or moved away."},
+        {"roots", 0, "Plenwick cannot read its settings file %1, so it removes nothing until it can."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString file = home.write(QString::fromUtf8(c.folder) + s("/preferences.json"), "{}");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.owner, c.owner), 0);
+        const testkit::ProgramOutput read =
+            testkit::runDriverUnprivileged({s("settings"), file}, {s("LANGUAGE=en"), s("LC_ALL=C.UTF-8")});
+        EXPECT_EQ(QString::fromUtf8(read.out.trimmed()), QString::fromUtf8(c.said).arg(file)) << read.err.toStdString();
+        EXPECT_EQ(testkit::readBytes(file), "{}");
+    }
+}
+
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
 {
     testkit::TempHome config;

@@ -1412,17 +1412,64 @@ TEST_F(ProcessRunnerTest, AToolThatStopsItsKeeperLeavesItsEndUnseen)
                                  "kill -STOP $PPID\n"
                                  "echo done > '%1/work'\n%2")
                       .arg(folder, QString::fromLatin1(c.rest)));
-        const auto start = Clock::now();
-        const ProcessError error = runExpectingError(runner(), QStringLiteral("stopper"), {}, 1);
-        EXPECT_EQ(error.kind(), ProcessError::Kind::endNotSeen) << error.description().toStdString();
-        EXPECT_LT(secondsSince(start), 6.0);
-        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/work")));
-        EXPECT_TRUE(goneWithin(pidIn(folder + QStringLiteral("/tool")), 5)) << "the tool was left running";
-        EXPECT_TRUE(temporaryFolderEmpty());
+        // A second from the start the tool has stopped its keeper, unless the machine is so busy
+        // that its supervisor or shell has not come so far: the limit came first, and the run
+        // rightly says the command did not finish in time (or did not start). Then it is run
+        // again with room enough.
+        for (const double limit : {1.0, 10.0}) {
+            QFile::remove(folder + QStringLiteral("/work"));
+            const auto start = Clock::now();
+            const ProcessError error = runExpectingError(runner(), QStringLiteral("stopper"), {}, limit);
+            const double elapsed = secondsSince(start);
+            const bool stoppedItsKeeper = QFile::exists(folder + QStringLiteral("/work"));
+            if (!stoppedItsKeeper && limit < 10)
+                continue;
+            EXPECT_EQ(error.kind(), ProcessError::Kind::endNotSeen) << error.description().toStdString();
+            EXPECT_LT(elapsed, limit + 5.0);
+            EXPECT_TRUE(stoppedItsKeeper);
+            EXPECT_TRUE(goneWithin(pidIn(folder + QStringLiteral("/tool")), 5)) << "the tool was left running";
+            EXPECT_TRUE(temporaryFolderEmpty());
+            break;
+        }
     }
     // A tool that merely outlives its limit still did not finish in time.
     tools.add(QStringLiteral("slow"), QStringLiteral("sleep 20"));
     EXPECT_EQ(runExpectingError(runner(), QStringLiteral("slow"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
+}
+
+// A tool that stops its keeper as the keeper stops it (here as the stop's signal reaches it) holds
+// up nothing: the keeper is let go on whenever it is found stopped while the run waits for it, and
+// ends the whole tree within the stop's grace, rather than being killed seconds later with the
+// tool left running.
+TEST_F(ProcessRunnerTest, AToolThatStopsItsKeeperAsItIsStoppedIsEndedAllTheSame)
+{
+    const QString folder = tools.path() + QStringLiteral("/stopped-late");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The first sleep ends with the group's TERM, the trap stops the keeper, the second sleep is
+    // what is left of the tool for the keeper's kill to end. The shell's word on the sleep it saw
+    // terminated goes nowhere: its output is closed by then.
+    tools.add(QStringLiteral("late-stopper"),
+              QStringLiteral("exec > /dev/null 2>&1\n"
+                             "trap 'kill -STOP $PPID; echo > \"%1/stopped\"' TERM\n"
+                             "echo $$ > '%1/tool'\n"
+                             "sleep 30\n"
+                             "sleep 30")
+                  .arg(folder));
+    for (const double limit : {1.0, 10.0}) {
+        QFile::remove(folder + QStringLiteral("/tool"));
+        const auto start = Clock::now();
+        const ProcessError error = runExpectingError(runner(), QStringLiteral("late-stopper"), {}, limit);
+        const double elapsed = secondsSince(start);
+        // A shell so slow that the stop came before its trap: run again with room enough.
+        if (!QFile::exists(folder + QStringLiteral("/stopped")) && limit < 10)
+            continue;
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/stopped")));
+        EXPECT_EQ(error.kind(), ProcessError::Kind::endNotSeen) << error.description().toStdString();
+        EXPECT_LT(elapsed, limit + 3.0);
+        EXPECT_TRUE(goneWithin(pidIn(folder + QStringLiteral("/tool")), 2)) << "the tool was left running";
+        EXPECT_TRUE(temporaryFolderEmpty());
+        break;
+    }
 }
 
 TEST_F(ProcessRunnerTest, ZeroTimeLimitStopsARunningToolAtTheFirstPass)

@@ -191,6 +191,9 @@ QList<ReceiptEntry> attention(const Receipt& receipt)
 
 QString status(const ReceiptEntry& entry)
 {
+    // Neither failed nor done in part for all anyone saw: what it did is counted, how it ended not.
+    if (entry.endNotSeen)
+        return text("Outcome not known");
     if (entry.isPartialFailure())
         return text("Partially completed");
     if (entry.method == RemovalMethod::refused)

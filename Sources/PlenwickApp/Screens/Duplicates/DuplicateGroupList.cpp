@@ -234,7 +234,10 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
     }
     updateGeometry();
     update();
-    placeRows();
+    if (m_groups)
+        placeRows();
+    else
+        setAccessibleRowsShown({});
     accessibleRowsChanged();
 }
 
@@ -567,6 +570,15 @@ void DuplicateGroupList::placeRows()
             if (placed.row == heldRow && !inView(placed.group))
                 heldRow->setGeometry(fileRect(at, placed.group, placed.file));
     }
+    // A reader meets the cards whose lines are made, as a user does: those in and near the view,
+    // and the keyboard's. Reading the list then costs what the view holds, however long it is.
+    QList<int> shown;
+    shown.reserve(m_placed.size());
+    for (const Placed& placed : std::as_const(m_placed))
+        shown.append(int(placed.group));
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    setAccessibleRowsShown(std::move(shown));
     if (rebound) {
         // Tab goes through the rows in the order they are seen, however the pool handed them out.
         const QList<DuplicateFileRow*> rows = placedRows();

@@ -9,8 +9,10 @@
 // focus and leaves presses and keys to its parent, but for Tab and Shift+Tab from a line's
 // controls, which walk every copy of the report in order, making and showing the next line as
 // they reach it, and leave the list after the last copy (before the first) as a short list
-// does. A reader meets each card as a list named by its header whose items are the file lines
-// made (DuplicateFileRow), each with its controls.
+// does. A reader meets the cards whose lines are made (those in and near the view, and the
+// keyboard's), each as a list named by its header whose items are those lines
+// (DuplicateFileRow), each with its controls: what the keyboard and the view reach, not every
+// card of the report, so that reading the window costs what the view holds.
 //
 // Only what the user sees is measured. Each path shows whole on as many lines as it takes; the
 // cards in and near the view are measured exactly (breaking a path is arithmetic over its

@@ -400,6 +400,9 @@ RecoveryBox recoveryBox(const Receipt& receipt)
 
 QString outcomeWord(const ReceiptEntry& entry)
 {
+    // As the done sheet heads it.
+    if (entry.endNotSeen)
+        return plenwick::text("Outcome not known");
     return label(entry.isPartialFailure() ? QStringLiteral("partial") : rawValue(entry.method));
 }
 

@@ -9,6 +9,7 @@
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
 #include "Support/WidgetTestKit.h"
+#include "Tools/ProcessError.h"
 
 namespace plenwick {
 namespace {
@@ -265,6 +266,18 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
     EXPECT_EQ(CleanFlowLogic::failureLine(refused),
               QStringLiteral("Skipped for safety · Archives — inside an active project"));
     EXPECT_EQ(CleanFlowLogic::failureLine(failed), QStringLiteral("Failed · Build cache — No additional details"));
+    // A command whose end could not be seen neither failed nor was done in part for all anyone
+    // saw, whether or not something of its place went meanwhile.
+    const QString unseen = ProcessError::endNotSeen().description();
+    ReceiptEntry unseenNothing = entry(RemovalMethod::failed, 0, QStringLiteral("npm cache"));
+    unseenNothing.note = unseen;
+    unseenNothing.endNotSeen = true;
+    ReceiptEntry unseenSome = entry(RemovalMethod::command, 1 * GB, QStringLiteral("npm cache"));
+    unseenSome.note = unseen;
+    unseenSome.pathFailures = QStringList{unseen};
+    unseenSome.endNotSeen = true;
+    for (const ReceiptEntry& e : {unseenNothing, unseenSome})
+        EXPECT_EQ(CleanFlowLogic::failureLine(e), QStringLiteral("Outcome not known · npm cache — ") + unseen);
 
     ReceiptEntry trashed = entry(RemovalMethod::trashed, 300 * MB, QStringLiteral("api"));
     trashed.regeneratedBy = Regeneration::action(QStringLiteral("Run npm install."));

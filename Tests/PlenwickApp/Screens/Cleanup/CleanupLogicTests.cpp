@@ -386,8 +386,9 @@ TEST_F(CleanupLogicTest, TheNoteAboveAFindingHeldBackAgreesWithNoTitle)
     const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
         german(QStringLiteral("de"));
     EXPECT_EQ(CleanupLogic::inspection(npm, report).toolNote,
-              QStringLiteral("Plenwick führt den Befehl, der diesen Eintrag entfernt, hier nicht aus. Deshalb lässt er "
-                             "sich nicht auswählen, und eine automatische Bereinigung lässt ihn aus."));
+              QStringLiteral(
+                  "Plenwick führt den Befehl, der diesen Eintrag entfernt, hier nicht aus. Deshalb lässt sich "
+                  "der Eintrag nicht auswählen, und eine automatische Bereinigung lässt ihn aus."));
 }
 
 TEST_F(CleanupLogicTest, PathsShowOneLineEachWithHiddenCharactersEscaped)

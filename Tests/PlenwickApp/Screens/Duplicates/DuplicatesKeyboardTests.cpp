@@ -321,5 +321,65 @@ TEST_F(DuplicatesKeyboard, TabWalksMoreGroupsThanAreMadeWhoeverListens)
     }
 }
 
+// A reader reading the window meets the cards a user can reach, however long the report: those
+// whose lines are made, in and near the view and the keyboard's, in report order, each holding
+// its lines. They follow the view, the keyboard's card staying among them out of sight; the
+// elements of cards scrolled away go, so that what the window keeps for readers stays as small
+// as the view.
+TEST_F(DuplicatesKeyboard, AReaderMeetsTheCardsTheViewHoldsHoweverLongTheReport)
+{
+    ReaderListening reader;
+    for (const int groups : {300, 20000}) {
+        SCOPED_TRACE(groups);
+        show(groups);
+        QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list());
+        ASSERT_TRUE(cards);
+        // The groups of the cards read, each from the lines it holds.
+        const auto read = [&] {
+            QList<qsizetype> out;
+            for (int i = 0; i < cards->childCount(); ++i) {
+                QAccessibleInterface* card = cards->child(i);
+                EXPECT_TRUE(card && card->childCount() == 2) << i;
+                auto* line = card && card->childCount() > 0 ? qobject_cast<DuplicateFileRow*>(card->child(0)->object())
+                                                            : nullptr;
+                out.append(line ? placeOf(line).first : -1);
+                EXPECT_EQ(cards->indexOfChild(card), i);
+            }
+            return out;
+        };
+        const auto placedGroups = [&] {
+            QList<qsizetype> out;
+            for (const DuplicateFileRow* line : list()->placedRows())
+                if (out.isEmpty() || out.last() != placeOf(line).first)
+                    out.append(placeOf(line).first);
+            return out;
+        };
+        QList<qsizetype> seen = read();
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen, placedGroups());
+        EXPECT_LT(seen.size(), 30);
+        const QAccessible::Id firstCard = QAccessible::uniqueId(cards->child(0));
+
+        // The keyboard on a copy of the third card, then far down the report.
+        DuplicateFileRow* line = list()->rowFor(report.groups.at(2).files.at(1).path);
+        ASSERT_TRUE(line);
+        stopsOf(line).first()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const int third = int(seen.indexOf(2));
+        ASSERT_GE(third, 0);
+        const QAccessible::Id keyboardsCard = QAccessible::uniqueId(cards->child(third));
+        wheelDown(groups > 1000 ? 400 : 40);
+        seen = read();
+        EXPECT_EQ(seen, placedGroups());
+        EXPECT_LT(seen.size(), 30);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), 2); // the keyboard's card, out of sight
+        EXPECT_GT(seen.last(), 10);
+        EXPECT_EQ(QAccessible::uniqueId(cards->child(0)), keyboardsCard);
+        EXPECT_EQ(QAccessible::accessibleInterface(firstCard), nullptr);
+        root.reset();
+    }
+}
+
 } // namespace
 } // namespace plenwick

@@ -900,8 +900,8 @@ TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
 }
 
 // The cards are rows of a painted list, but their file lines are the controls: the list takes
-// no focus, follows its scroll area and passes presses and keys on. A reader meets each card as a
-// list named by its header holding its lines in view, each an item named by its path that says
+// no focus, follows its scroll area and passes presses and keys on. A reader meets each card in
+// and near the view as a list named by its header holding its lines, each an item named by its path that says
 // when it is the copy that stays, with its tick box named by the path, its keep button telling
 // the kept copy apart and its "Reveal" naming the copy it shows.
 TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
@@ -932,7 +932,9 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
     ASSERT_NE(cards, nullptr);
     EXPECT_EQ(cards->role(), QAccessible::Grouping);
-    ASSERT_EQ(cards->childCount(), int(groups.size()));
+    // The cards whose lines are made, the last ones, not every card.
+    ASSERT_GE(cards->childCount(), 1);
+    ASSERT_LT(cards->childCount(), int(groups.size()));
     QAccessibleInterface* group = cards->child(cards->childCount() - 1);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->role(), QAccessible::List);
@@ -969,8 +971,9 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
         ASSERT_TRUE(reveal);
         EXPECT_EQ(reveal->text(QAccessible::Name), QStringLiteral("Reveal ") + line->file().path);
     }
-    // Groups out of view hold no lines.
-    EXPECT_EQ(cards->child(0)->childCount(), 0);
+    // Groups out of view are not read: every card read holds its lines.
+    for (int card = 0; card < cards->childCount(); ++card)
+        EXPECT_EQ(cards->child(card)->childCount(), 2) << card;
 
     struct PressCounter : QObject {
         int presses = 0;

@@ -371,6 +371,10 @@ TEST(HistoryScreenLogic, RecoveryBoxAndEntryParticulars)
     EXPECT_EQ(outcomeColour(RemovalMethod::refused), Palette::danger);
     EXPECT_EQ(outcomeWord(entry(QStringLiteral("c"), RemovalMethod::command, 1)),
               QStringLiteral("Removed by a command"));
+    // As the done sheet heads it: its end was not seen.
+    ReceiptEntry unseen = entry(QStringLiteral("n"), RemovalMethod::failed, 0);
+    unseen.endNotSeen = true;
+    EXPECT_EQ(outcomeWord(unseen), QStringLiteral("Outcome not known"));
 
     ReceiptEntry derived = trashedA;
     derived.title = QStringLiteral("DerivedData");

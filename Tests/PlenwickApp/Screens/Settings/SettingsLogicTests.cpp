@@ -262,7 +262,7 @@ TEST_F(SettingsLogicTest, TheAccessCardSaysWhatTheAccountCanReadAndCountsWhatThe
          "The last scan could not read 1 folder, so its totals leave it out."},
         {"en", 3, "Plenwick reads what your account can read",
          "The last scan could not read 3 folders, so its totals leave them out."},
-        {"de", 2, "Plenwick liest, was Ihr Benutzerkonto lesen darf",
+        {"de", 2, "Plenwick liest, was Ihr Konto lesen darf",
          "Der letzte Scan konnte 2 Ordner nicht lesen; seine Summen lassen sie aus."},
         {"fr", 1, "Plenwick lit ce que votre compte peut lire",
          "La dernière analyse n’a pas pu lire 1 dossier\u00a0; ses totaux ne le comptent pas."},

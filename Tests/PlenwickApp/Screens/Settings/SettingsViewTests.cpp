@@ -1083,11 +1083,10 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeStayMarkedAndSaySo)
     environment->home.write(QStringLiteral(".config/Plenwick"), "in the way");
     environment->home.dir(QStringLiteral("Work"));
     show();
-    // Why, and what to do: something stands in the way. The record of changes not saved, beside
+    // Why, and what to do: what stands in the way, named. The record of changes not saved, beside
     // the settings, cannot be written either.
     const QString refused = QStringLiteral("%1 was not saved to ") + preferencesPath()
-        + QStringLiteral(". Something other than a file stands where the file, its folder or its lock file should "
-                         "be: move it aside, then press Try again. ");
+        + QStringLiteral(". ~/.config/Plenwick stands where a folder should be: move it aside, then press Try again. ");
     const QString notKept = QStringLiteral(" It is not kept for the next start either: "
                                            "~/.config/Plenwick/changes-not-saved.json cannot be written (Not a "
                                            "directory).");
