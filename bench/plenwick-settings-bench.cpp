@@ -5,7 +5,8 @@
 // A change: a protected path added and taken away, a module switched and the schedule switched,
 // with 0, 100 and 1,000 protected paths in the file. For each, the click's own event (press and
 // release), the window's thread's whole time spent for the change until it has settled (the
-// file's answer heard and the event loop quiet again), that thread's processor time, and how often
+// file's answer heard and the event loop quiet again) and of it what went to drawing the window
+// (the offscreen window is drawn as a shown one is), that thread's processor time, and how often
 // the window's thread opened preferences.json meanwhile (every open of the file on that thread is
 // counted, whoever makes it).
 //
@@ -169,6 +170,8 @@ public:
         const qint64 nanoseconds = took.nsecsElapsed();
         --m_depth;
         busy += nanoseconds;
+        if (type == int(QEvent::UpdateRequest) || type == int(QEvent::Paint))
+            painting += nanoseconds;
         ++deliveries;
         if (traceFrom >= 0 && nanoseconds >= traceFrom)
             std::fprintf(stderr, "event %d to %s: %.2f ms\n", type, receiverClass, nanoseconds / 1e6);
@@ -182,12 +185,15 @@ public:
     void restart()
     {
         busy = 0;
+        painting = 0;
         longest = 0;
         deliveries = 0;
         longestWhat.clear();
     }
 
     qint64 busy = 0;
+    // Of `busy`, what went to drawing the window (its update requests).
+    qint64 painting = 0;
     qint64 longest = 0;
     qint64 deliveries = 0;
     QString longestWhat;
@@ -329,6 +335,7 @@ bool settle(AppModel& model, double limit = 10)
 struct ChangeFigures {
     std::vector<double> click;
     std::vector<double> busy;
+    std::vector<double> painting;
     std::vector<double> processor;
     std::vector<double> opens;
     double longestEvent = 0;
@@ -346,6 +353,7 @@ void printChange(const char* change, int paths, const ChangeFigures& f)
                      {QStringLiteral("click_max_ms"), *std::max_element(f.click.cbegin(), f.click.cend()) * 1000},
                      {QStringLiteral("window_ms"), bench::median(f.busy) * 1000},
                      {QStringLiteral("window_max_ms"), *std::max_element(f.busy.cbegin(), f.busy.cend()) * 1000},
+                     {QStringLiteral("window_painting_ms"), bench::median(f.painting) * 1000},
                      {QStringLiteral("window_cpu_ms"), bench::median(f.processor) * 1000},
                      {QStringLiteral("preferences_opens"), bench::median(f.opens)},
                      {QStringLiteral("longest_event_ms"), f.longestEvent * 1000},
@@ -374,6 +382,7 @@ void measure(AppModel& model, ChangeFigures& figures, const std::function<QWidge
         ++figures.unsettled;
     figures.processor.push_back(threadSeconds() - processorBefore);
     figures.busy.push_back(application()->busy / 1e9);
+    figures.painting.push_back(application()->painting / 1e9);
     figures.opens.push_back(double(g_windowOpens.load()));
     if (application()->longest / 1e9 > figures.longestEvent) {
         figures.longestEvent = application()->longest / 1e9;

@@ -74,7 +74,12 @@ void SwitchToggle::setBinding(const Binding<bool>& isOn)
 {
     disconnect(m_watch);
     m_isOn = isOn;
-    m_watch = m_isOn.watch(this, [this] { invalidate(); });
+    // The owner tells of every change of its state, most of which leave this switch as it is:
+    // drawn again only when what it shows moved, so that a change elsewhere repaints no switch.
+    m_watch = m_isOn.watch(this, [this] {
+        if (m_drawn != std::optional<bool>(m_isOn.value()))
+            invalidate();
+    });
     invalidate();
 }
 
@@ -86,6 +91,7 @@ QString SwitchToggle::stateText() const
 void SwitchToggle::draw(QPainter& painter, Appearance appearance)
 {
     const bool on = isOn();
+    m_drawn = on;
     const QRectF track(0, 0, kSize.width(), kSize.height());
     const qreal radius = track.height() / 2;
     painter.fillPath(continuousRoundedRect(track, radius),

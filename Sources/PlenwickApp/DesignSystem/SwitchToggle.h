@@ -16,6 +16,8 @@
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/PaintedView.h"
 
+#include <optional>
+
 namespace plenwick {
 
 class SwitchToggle : public PaintedButton {
@@ -42,6 +44,8 @@ protected:
 private:
     Binding<bool> m_isOn;
     QMetaObject::Connection m_watch;
+    // What the cached picture shows, once drawn.
+    std::optional<bool> m_drawn;
 };
 
 } // namespace plenwick

@@ -134,8 +134,17 @@ TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
     EXPECT_EQ(rgb(pixel(picture(toggle), 26, 10)), QStringLiteral("#EEF1F5"));
     EXPECT_GT(toggle.renderCount(), renders);
 
+    // The owner tells of a change elsewhere (a screen's one notice for all its controls): the
+    // switch shows what it showed, without drawing it again.
+    picture(toggle);
+    const int drawn = toggle.renderCount();
+    Q_EMIT state.notifier()->changed();
+    EXPECT_EQ(rgb(pixel(picture(toggle), 26, 10)), QStringLiteral("#EEF1F5"));
+    EXPECT_EQ(toggle.renderCount(), drawn);
+
     QTest::keyClick(&toggle, Qt::Key_Space);
     EXPECT_TRUE(state.value());
+    EXPECT_EQ(rgb(pixel(picture(toggle), 7, 10)), QStringLiteral("#0B774B"));
 }
 
 TEST_F(Components, TheSwitchIsACheckableControlReadingOnOrOffInTheChosenLanguage)

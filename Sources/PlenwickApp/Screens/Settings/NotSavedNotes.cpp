@@ -86,7 +86,10 @@ void SettingsView::readBack(Change kind, const Preferences::Snapshot& preference
             if (asked.adds)
                 paths.insert(asked.entry);
         });
-        m_state.protectedPaths = SettingsLogic::sortedPaths(paths.values());
+        // Most readings find the paths shown already, in their order.
+        const QStringList& shown = m_state.protectedPaths;
+        if (paths.size() != shown.size() || paths != QSet<QString>(shown.cbegin(), shown.cend()))
+            m_state.protectedPaths = SettingsLogic::sortedPaths(paths.values());
         break;
     }
     case Change::scheduledScans: {

@@ -123,8 +123,7 @@ void SettingsView::addProtectedPath()
     if (!chosen)
         return;
     const QString path = Preferences::standardizedPath(*chosen, home());
-    if (!m_state.protectedPaths.contains(path))
-        m_state.protectedPaths = SettingsLogic::sortedPaths(m_state.protectedPaths + QStringList{path});
+    m_state.protectedPaths = SettingsLogic::addingPath(m_state.protectedPaths, path);
     m_state.protectedError.reset();
     // One the file did not take keeps its chip, marked, and protects all the same: nothing is
     // removed until it is saved or dropped.

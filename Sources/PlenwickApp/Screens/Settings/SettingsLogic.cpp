@@ -97,6 +97,20 @@ QStringList removingRoot(const QStringList& roots, const QString& root)
     return result;
 }
 
+namespace {
+
+QList<uint> pathKey(const QString& path)
+{
+    return path.normalized(QString::NormalizationForm_C).toUcs4();
+}
+
+bool keyBefore(const QList<uint>& a, const QList<uint>& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+} // namespace
+
 QStringList sortedPaths(const QStringList& paths)
 {
     // Each path's code points, composed, worked out once rather than at every comparison: a list
@@ -104,14 +118,26 @@ QStringList sortedPaths(const QStringList& paths)
     std::vector<std::pair<QList<uint>, qsizetype>> keys;
     keys.reserve(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
-        keys.emplace_back(paths.at(i).normalized(QString::NormalizationForm_C).toUcs4(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end());
-    });
+        keys.emplace_back(pathKey(paths.at(i)), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
     QStringList result;
     result.reserve(paths.size());
     for (const auto& key : keys)
         result.append(paths.at(key.second));
+    return result;
+}
+
+QStringList addingPath(const QStringList& sorted, const QString& path)
+{
+    if (sorted.contains(path))
+        return sorted;
+    // After every path of the same key, where a stable sort of the list with the path at its end
+    // puts it: a dozen keys worked out where a sort works out a thousand.
+    const QList<uint> key = pathKey(path);
+    const auto place = std::upper_bound(sorted.cbegin(), sorted.cend(), key,
+                                        [](const QList<uint>& k, const QString& other) { return keyBefore(k, pathKey(other)); });
+    QStringList result = sorted;
+    result.insert(place - sorted.cbegin(), path);
     return result;
 }
 

@@ -52,6 +52,8 @@ QStringList removingRoot(const QStringList& roots, const QString& root);
 // --- Protected paths --------------------------------------------------------------------------
 // Ascending by the code points of the composed text; stable.
 QStringList sortedPaths(const QStringList& paths);
+// `sorted` (in that order) with `path` added where sortedPaths puts it; as it was when it holds it.
+QStringList addingPath(const QStringList& sorted, const QString& path);
 // The guard's built-in names in that order.
 QStringList builtInNames();
 
