@@ -119,7 +119,8 @@ QStringList sortedPaths(const QStringList& paths)
     keys.reserve(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i)
         keys.emplace_back(pathKey(paths.at(i)), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
     QStringList result;
     result.reserve(paths.size());
     for (const auto& key : keys)
@@ -134,8 +135,9 @@ QStringList addingPath(const QStringList& sorted, const QString& path)
     // After every path of the same key, where a stable sort of the list with the path at its end
     // puts it: a dozen keys worked out where a sort works out a thousand.
     const QList<uint> key = pathKey(path);
-    const auto place = std::upper_bound(sorted.cbegin(), sorted.cend(), key,
-                                        [](const QList<uint>& k, const QString& other) { return keyBefore(k, pathKey(other)); });
+    const auto place =
+        std::upper_bound(sorted.cbegin(), sorted.cend(), key,
+                         [](const QList<uint>& k, const QString& other) { return keyBefore(k, pathKey(other)); });
     QStringList result = sorted;
     result.insert(place - sorted.cbegin(), path);
     return result;

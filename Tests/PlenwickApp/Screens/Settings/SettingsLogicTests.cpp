@@ -212,15 +212,16 @@ TEST_F(SettingsLogicTest, RootsAndPathsKeepTheirOrders)
                            QStringLiteral("/w/e\u0301")}));
     // One path added to a sorted list lands where a sort of the list with it at its end puts it
     // (after a path of the same composed text), and one held already leaves the list as it was.
-    const QStringList paths{QStringLiteral("/w/alpha"), QStringLiteral("/w/Zeta"), QStringLiteral("/w/\u00e9"),
-                            QStringLiteral("/w/e\u0301"), QStringLiteral("/w/f"), QStringLiteral("/")};
+    const QStringList paths{QStringLiteral("/w/alpha"),   QStringLiteral("/w/Zeta"), QStringLiteral("/w/\u00e9"),
+                            QStringLiteral("/w/e\u0301"), QStringLiteral("/w/f"),    QStringLiteral("/")};
     for (const QString& path : paths) {
         QStringList others = paths;
         others.removeAll(path);
         EXPECT_EQ(SettingsLogic::addingPath(SettingsLogic::sortedPaths(others), path),
                   SettingsLogic::sortedPaths(others + QStringList{path}))
             << path.toStdString();
-        EXPECT_EQ(SettingsLogic::addingPath(SettingsLogic::sortedPaths(paths), path), SettingsLogic::sortedPaths(paths));
+        EXPECT_EQ(SettingsLogic::addingPath(SettingsLogic::sortedPaths(paths), path),
+                  SettingsLogic::sortedPaths(paths));
     }
     EXPECT_EQ(SettingsLogic::addingPath({}, QStringLiteral("/w")), QStringList{QStringLiteral("/w")});
     // Linux's key and password stores in place of the other system's Keychains.
