@@ -1,6 +1,7 @@
 #include "Settings/Preferences.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
@@ -106,7 +107,18 @@ void collectTexts(const QJsonValue& value, QStringList& into)
 // surrogate, or such bytes that together spell UTF-8, do not: they match no path at all.
 bool canNameSomething(const QString& text)
 {
-    return !text.contains(QChar(u'\0')) && PathCodec::decode(PathCodec::encode(text)) == text;
+    // Every change of a list looks at each of its entries again, and changes written again
+    // together (a record of thousands kept at the start) change it thousands of times in one
+    // write: the answer for a text is kept, on the thread that worked it out, while there are
+    // not too many to keep.
+    thread_local QHash<QString, bool> known;
+    if (const auto found = known.constFind(text); found != known.cend())
+        return *found;
+    const bool can = !text.contains(QChar(u'\0')) && PathCodec::decode(PathCodec::encode(text)) == text;
+    if (known.size() >= 1 << 16)
+        known.clear();
+    known.insert(text, can);
+    return can;
 }
 
 // What an entry that can name nothing reads as: its NULs and its unpaired surrogates left out (a
