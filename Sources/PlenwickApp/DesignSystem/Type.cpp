@@ -1,5 +1,7 @@
 #include "DesignSystem/Type.h"
 
+#include "Support/HomePath.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QCoreApplication>
@@ -367,36 +369,6 @@ bool overflows(const QTextLine& line, qreal maxWidth)
     return line.naturalTextWidth() > std::max<qreal>(maxWidth, 1) + 0.5;
 }
 
-// A word joiner: no line breaks next to it, and it takes no room.
-constexpr char16_t wordJoiner = u'\u2060';
-
-// `text` as wrapping lays it out: a path in it (a word holding a "/") breaks after a "/", never at
-// a hyphen inside a name, where one name would read as two ("changes-not-" / "saved.json"). A
-// word joiner after each of its hyphens keeps them together.
-QString withPathsWhole(const QString& text)
-{
-    if (!text.contains(u'/') || !(text.contains(u'-') || text.contains(u'\u2010')))
-        return text;
-    QString laidOut;
-    laidOut.reserve(text.size() + 8);
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = at;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const QStringView word = QStringView(text).mid(at, end - at);
-        const bool path = word.contains(u'/');
-        for (const QChar c : word) {
-            laidOut.append(c);
-            if (path && (c == u'-' || c == u'\u2010'))
-                laidOut.append(QChar(wordJoiner));
-        }
-        while (end < text.size() && text.at(end).isSpace())
-            laidOut.append(text.at(end++));
-        at = end;
-    }
-    return laidOut;
-}
-
 // Lays `text` out in lines no wider than `maxWidth`; returns the height used.
 qreal layOut(QTextLayout& layout, qreal maxWidth, Wrap wrap, WrappedText* measured)
 {
@@ -439,7 +411,7 @@ WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal ma
     if (text.isEmpty())
         return {lineHeight(style), 0, 1};
     return Measurements::here().wrapped(style, text, maxWidth, wrap, [&] {
-        QTextLayout layout(withPathsWhole(displayed(style, text)), style.font());
+        QTextLayout layout(HomePath::withPathsWhole(displayed(style, text)), style.font());
         WrappedText result;
         result.height = layOut(layout, maxWidth, wrap, &result);
         return result;
@@ -451,7 +423,7 @@ void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, 
 {
     if (text.isEmpty())
         return;
-    const QString shown = withPathsWhole(displayed(style, text));
+    const QString shown = HomePath::withPathsWhole(displayed(style, text));
     QTextLayout layout(shown, style.font());
     layOut(layout, rect.width(), wrap, nullptr);
     // The layout's text is already in capitals.
@@ -461,7 +433,8 @@ void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, 
         QTextLine line = layout.lineAt(i);
         const bool cut = wrap == Wrap::words && overflows(line, rect.width());
         const QString word = cut
-            ? elided(asShown, shown.mid(line.textStart(), line.textLength()).remove(QChar(wordJoiner)).trimmed(),
+            ? elided(asShown,
+                     shown.mid(line.textStart(), line.textLength()).remove(QChar(HomePath::wordJoiner)).trimmed(),
                      rect.width())
             : QString();
         const qreal lineWidth = cut ? Type::width(asShown, word) : line.naturalTextWidth();

@@ -1,5 +1,8 @@
 #include "Desktop/Alert.h"
 
+#include "Support/HomePath.h"
+
+#include <QLabel>
 #include <QPushButton>
 #include <QList>
 #include <QMessageBox>
@@ -18,11 +21,19 @@ QMessageBox* messageBox(const Alert& alert, QWidget* parent)
     auto* box = new QMessageBox(parent);
     box->setObjectName(alert.name);
     box->setIcon(alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information);
-    box->setText(alert.message);
-    box->setInformativeText(alert.informativeText);
-    // A reader hears the message as the alert's name (Qt's own reading) and the rest as what it
-    // asks.
+    // A path in the texts wraps after a "/", never at a hyphen of a name ("changes-not-" /
+    // "saved.json").
+    box->setText(HomePath::withPathsWhole(alert.message));
+    box->setInformativeText(HomePath::withPathsWhole(alert.informativeText));
+    // A reader hears the message as the alert's name and the rest as what it asks, as written.
+    box->setAccessibleName(alert.message);
     box->setAccessibleDescription(alert.informativeText);
+    for (auto* label : box->findChildren<QLabel*>()) {
+        if (label->objectName() == QLatin1String("qt_msgbox_label"))
+            label->setAccessibleName(alert.message);
+        else if (label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+            label->setAccessibleName(alert.informativeText);
+    }
     // Each button knows its place in the alert's list: the box lays them out in its own order.
     for (qsizetype i = 0; i < alert.buttons.size(); ++i)
         box->addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole)

@@ -61,4 +61,28 @@ QString standardized(const QString& path, const QString& home)
     return QDir::cleanPath(expanded);
 }
 
+QString withPathsWhole(const QString& text)
+{
+    if (!text.contains(u'/') || !(text.contains(u'-') || text.contains(u'\u2010')))
+        return text;
+    QString laidOut;
+    laidOut.reserve(text.size() + 8);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(at, end - at);
+        const bool path = word.contains(u'/');
+        for (const QChar c : word) {
+            laidOut.append(c);
+            if (path && (c == u'-' || c == u'\u2010'))
+                laidOut.append(QChar(wordJoiner));
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            laidOut.append(text.at(end++));
+        at = end;
+    }
+    return laidOut;
+}
+
 } // namespace plenwick::HomePath

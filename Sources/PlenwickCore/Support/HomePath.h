@@ -27,4 +27,13 @@ inline QString display(const QString& path)
 // resolved away by its text (no link is followed). An empty path stays empty.
 QString standardized(const QString& path, const QString& home);
 
+// A word joiner: no line breaks next to it, and it takes no room.
+constexpr char16_t wordJoiner = u'\u2060';
+
+// `text` as a wrapped sentence lays it out: a path in it (a word holding a "/") breaks after a
+// "/", never at a hyphen inside a name, where one name would read as two ("changes-not-" /
+// "saved.json"). A word joiner after each of its hyphens keeps them together. For the laying out
+// alone: what a label holds and a reader hears stays `text`.
+QString withPathsWhole(const QString& text);
+
 } // namespace plenwick::HomePath

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace plenwick {
 namespace {
@@ -49,6 +51,35 @@ TEST_F(AlertTest, AMessageBoxIsNamedByItsMessageAndAnswersWithTheChosenButton)
     EXPECT_EQ(role, QAccessible::AlertMessage);
     EXPECT_EQ(name, alert.message);
     EXPECT_EQ(description, alert.informativeText);
+}
+
+// A path in an alert wraps after a "/", never at a hyphen inside a name, in the message and the
+// rest alike; a reader hears both as written.
+TEST_F(AlertTest, APathInAnAlertBreaksOnlyAfterASlash)
+{
+    Alert alert;
+    alert.message = QStringLiteral("Plenwick could not keep this change in ~/.config/Plenwick/changes-not-saved.json.");
+    alert.informativeText =
+        QStringLiteral("Make room on the volume of ~/.config/Plenwick/changes-not-saved.json: a well-known file.");
+    alert.name = QStringLiteral("quitNotSaved");
+    const std::unique_ptr<QMessageBox> box(messageBox(alert, nullptr));
+    box->show();
+
+    QStringList laidOut;
+    QStringList heard;
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = box->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        laidOut.append(label->text());
+        heard.append(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name));
+    }
+    // Word joiners after the hyphens of the path, none after the one of "well-known".
+    EXPECT_TRUE(laidOut.at(0).endsWith(QStringLiteral("/changes-\u2060not-\u2060saved.json.")));
+    EXPECT_TRUE(laidOut.at(1).contains(QStringLiteral("/changes-\u2060not-\u2060saved.json: a well-known file.")));
+    EXPECT_EQ(heard, (QStringList{alert.message, alert.informativeText}));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box.get());
+    EXPECT_EQ(reader->text(QAccessible::Name), alert.message);
+    EXPECT_EQ(reader->text(QAccessible::Description), alert.informativeText);
 }
 
 } // namespace
