@@ -115,7 +115,7 @@ bool canNameSomething(const QString& text)
     if (const auto found = known.constFind(text); found != known.cend())
         return *found;
     const bool can = !text.contains(QChar(u'\0')) && PathCodec::decode(PathCodec::encode(text)) == text;
-    if (known.size() >= 1 << 16)
+    if (known.size() >= 1 << 14)
         known.clear();
     known.insert(text, can);
     return can;
