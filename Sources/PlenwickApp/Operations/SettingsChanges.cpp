@@ -84,6 +84,26 @@ void watch(BackgroundThreads& threads, const QString& path, const std::shared_pt
 
 } // namespace
 
+void SettingsChanges::startWatch(LockWatch& lockWatch, const QString& path, std::function<void()> cameFree,
+                                 std::function<void()> stopped)
+{
+    if (lockWatch.running || m_quitting)
+        return;
+    lockWatch.running = true;
+    lockWatch.stop = std::make_shared<std::atomic<bool>>(false);
+    watch(m_threads, path, lockWatch.stop,
+          [this, &lockWatch, cameFree = std::move(cameFree), stopped = std::move(stopped)](WatchEnd end) {
+              lockWatch.running = false;
+              Q_EMIT ended();
+              if (m_quitting)
+                  return;
+              if (end == WatchEnd::free)
+                  cameFree();
+              else if (end == WatchEnd::stopped && stopped)
+                  stopped();
+          });
+}
+
 namespace {
 
 // What makes two changes of the same setting, or of the same entry of a list, one subject.
@@ -713,8 +733,8 @@ void SettingsChanges::standingUpdated()
     const bool busy = std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.busy(); });
     if (busy)
         watchLock();
-    else if (m_watchStop)
-        m_watchStop->store(true);
+    else
+        m_lockWatch.stopNow();
     Q_EMIT standingChanged();
 }
 
@@ -777,17 +797,7 @@ void SettingsChanges::standRecordInUse()
         m_standing.prepend(inUse);
     m_recordNotKept = inUse.reason;
     standingUpdated();
-    if (m_recordWatching || m_quitting)
-        return;
-    m_recordWatching = true;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_recordWatchStop = stop;
-    watch(m_threads, m_recordPath, stop, [this](WatchEnd end) {
-        m_recordWatching = false;
-        Q_EMIT ended();
-        if (!m_quitting && end == WatchEnd::free)
-            recordLockCameFree();
-    });
+    startWatch(m_recordWatch, m_recordPath, [this] { recordLockCameFree(); });
 }
 
 void SettingsChanges::recordLockCameFree()
@@ -918,21 +928,9 @@ void SettingsChanges::recordWritten(bool kept, int error, RecordLeft left)
 void SettingsChanges::watchLock()
 {
     const QString path = m_preferences.defaults->location();
-    if (m_watching || m_quitting || path.isEmpty())
-        return;
-    m_watching = true;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_watchStop = stop;
-    watch(m_threads, path, stop, [this](WatchEnd end) {
-        m_watching = false;
-        Q_EMIT ended();
-        if (m_quitting)
-            return;
-        if (end == WatchEnd::free)
-            lockCameFree();
-        else if (end == WatchEnd::stopped)
-            standingUpdated();
-    });
+    if (!path.isEmpty())
+        startWatch(
+            m_lockWatch, path, [this] { lockCameFree(); }, [this] { standingUpdated(); });
 }
 
 void SettingsChanges::automaticCleanEnded(const Scheduler::Outcome& outcome, AppState& state, const Notifier& notifier)
@@ -955,17 +953,8 @@ void SettingsChanges::automaticCleanEnded(const Scheduler::Outcome& outcome, App
 
 void SettingsChanges::waitForScheduledClean(const QString& path)
 {
-    if (m_cleanWatching || m_quitting || path.isEmpty())
-        return;
-    m_cleanWatching = true;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_cleanWatchStop = stop;
-    watch(m_threads, path, stop, [this](WatchEnd end) {
-        m_cleanWatching = false;
-        Q_EMIT ended();
-        if (!m_quitting && end == WatchEnd::free)
-            Q_EMIT scheduledCleanMayRun();
-    });
+    if (!path.isEmpty())
+        startWatch(m_cleanWatch, path, [this] { Q_EMIT scheduledCleanMayRun(); });
 }
 
 void SettingsChanges::lockCameFree()
@@ -975,12 +964,9 @@ void SettingsChanges::lockCameFree()
 
 void SettingsChanges::stopAll()
 {
-    if (m_watchStop)
-        m_watchStop->store(true);
-    if (m_recordWatchStop)
-        m_recordWatchStop->store(true);
-    if (m_cleanWatchStop)
-        m_cleanWatchStop->store(true);
+    m_lockWatch.stopNow();
+    m_recordWatch.stopNow();
+    m_cleanWatch.stopNow();
 }
 
 void SettingsChanges::quit()

@@ -284,7 +284,10 @@ public:
 
     // Whether the watch for a lock runs or the record is being written (the quit road waits for
     // them to end).
-    bool isRunning() const { return m_watching || m_cleanWatching || m_recordWatching || m_recordWriting; }
+    bool isRunning() const
+    {
+        return m_lockWatch.running || m_cleanWatch.running || m_recordWatch.running || m_recordWriting;
+    }
     // Stops the watch for the lock.
     void stopAll();
     // The quit road: every standing change is written once more, by the quit's rules; the watch
@@ -434,10 +437,24 @@ private:
     // it try the lock once, so that the quit waits for it no longer than one write does.
     const std::shared_ptr<std::atomic<bool>> m_quitWaitedInVain = std::make_shared<std::atomic<bool>>(false);
 
-    bool m_watching = false;
-    std::shared_ptr<std::atomic<bool>> m_watchStop;
-    bool m_cleanWatching = false;
-    std::shared_ptr<std::atomic<bool>> m_cleanWatchStop;
+    // A wait, on a thread of its own, until nobody keeps a lock: whether it runs, and its stop.
+    struct LockWatch {
+        bool running = false;
+        std::shared_ptr<std::atomic<bool>> stop;
+        void stopNow() const
+        {
+            if (stop)
+                stop->store(true);
+        }
+    };
+    // Starts `lockWatch` on the lock of `path` unless it runs already or the program quits;
+    // `cameFree` runs here once nobody keeps the lock, `stopped` (may be empty) once the watch was
+    // stopped, neither once the program quits.
+    void startWatch(LockWatch& lockWatch, const QString& path, std::function<void()> cameFree,
+                    std::function<void()> stopped = {});
+    // The settings file's lock, while changes wait on it; the lock a scheduled clean waits on.
+    LockWatch m_lockWatch;
+    LockWatch m_cleanWatch;
     const std::shared_ptr<Waits> m_waits;
     Preferences::Snapshot m_fileReading;
     // The standing changes the file took at last, with what they replaced: a drop pressed on a
@@ -458,8 +475,7 @@ private:
     // it stands and written as it can be.
     bool m_recordUnlockable = false;
     // Another copy of the program keeps it: watched until it lets it go.
-    bool m_recordWatching = false;
-    std::shared_ptr<std::atomic<bool>> m_recordWatchStop;
+    LockWatch m_recordWatch;
     // The user dropped the changes of a record another copy still kept: it is set aside once
     // taken, not read.
     bool m_recordDropWhenTaken = false;
