@@ -78,7 +78,7 @@ const QStringList& marker(ProjectKind kind)
 namespace {
 
 // The markers as the file system's bytes, in the kinds' order: those matched by a whole name
-// (".git" first) or by an ending.
+// (".git" first, which no kind's rule tells) or the kinds' endings.
 QList<QByteArray> markerBytes(bool endings)
 {
     QList<QByteArray> found;
@@ -100,7 +100,7 @@ bool matchesMarker(ProjectKind kind, const QString& name)
 {
     const QStringList& markers = marker(kind);
     return std::any_of(markers.begin(), markers.end(),
-                       [&](const QString& m) { return isMarkerName(QStringView(name), QStringView(m)); });
+                       [&](const QString& m) { return isMarkerEnding(QStringView(m)) ? name.endsWith(m) : name == m; });
 }
 
 const QList<QByteArray>& projectMarkerNames()
@@ -117,9 +117,12 @@ const QList<QByteArray>& projectMarkerEndings()
 
 bool isProjectMarker(QByteArrayView name)
 {
-    const auto matches = [name](const QByteArray& marker) { return isMarkerName(name, QByteArrayView(marker)); };
-    return std::any_of(projectMarkerNames().begin(), projectMarkerNames().end(), matches)
-        || std::any_of(projectMarkerEndings().begin(), projectMarkerEndings().end(), matches);
+    const QList<QByteArray>& names = projectMarkerNames();
+    const QList<QByteArray>& endings = projectMarkerEndings();
+    return std::any_of(names.begin(), names.end(),
+                       [name](const QByteArray& whole) { return name == QByteArrayView(whole); })
+        || std::any_of(endings.begin(), endings.end(),
+                       [name](const QByteArray& ending) { return name.endsWith(QByteArrayView(ending)); });
 }
 
 bool holdsProjectMarker(const QStringList& names)

@@ -33,7 +33,8 @@ QList<ProjectKind> allCases<ProjectKind>();
 // The kind's marker names. One beginning with "." matches an entry whose name ends with it;
 // any other matches only that exact name. Case-sensitive.
 const QStringList& marker(ProjectKind kind);
-// Whether `marker` is matched by a name's ending rather than by a whole name.
+// Whether the kind's marker `marker` is matched by a name's ending rather than by a whole name.
+// Only the kinds' markers follow this: ".git" begins with "." as well, and is a whole name.
 inline bool isMarkerEnding(QByteArrayView marker)
 {
     return marker.startsWith('.');
@@ -42,21 +43,16 @@ inline bool isMarkerEnding(QStringView marker)
 {
     return marker.startsWith(u'.');
 }
-// Whether a top-level entry named `name` is `marker`, both as the file system's bytes or both as
-// text: the one rule every road that tells projects by their entries asks (discovery and its
-// measurement, the duplicate finder's walk and its move to the Trash).
-template <typename View>
-bool isMarkerName(View name, View marker)
-{
-    return isMarkerEnding(marker) ? name.endsWith(marker) : name == marker;
-}
 // True when the top-level entry `name` is one of the kind's markers.
 bool matchesMarker(ProjectKind kind, const QString& name);
-// ".git" and the kinds' markers matched by a whole name, each once; and the endings.
+// The names an entry must have whole to make its folder a project (".git" first, then the kinds'
+// markers that are whole names), each once; and the kinds' endings.
 const QList<QByteArray>& projectMarkerNames();
 const QList<QByteArray>& projectMarkerEndings();
-// Whether an entry named `name` makes the folder holding it a project: ".git", or one of a
-// kind's markers.
+// Whether an entry named `name` makes the folder holding it a project: ".git" itself (a bare
+// clone "dotfiles.git" is none), or one of a kind's markers as that kind matches it. The one rule
+// every road that tells projects by their entries asks: discovery, the duplicate finder's walk,
+// the folders above a copy it would move to the Trash.
 bool isProjectMarker(QByteArrayView name);
 // Whether a folder holding entries named `names` is a project.
 bool holdsProjectMarker(const QStringList& names);

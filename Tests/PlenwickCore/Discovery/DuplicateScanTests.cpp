@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/NamesNearMarkers.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>
@@ -105,6 +106,49 @@ TEST(DuplicateScan, HomeRulesRefuseEveryRootOfAProjectHomeOrAHomeWithATrailingSl
     EXPECT_EQ(f.scanner.scan(root, f.home.path() + u'/', neverCancelled()), refused(root));
     f.home.dir(QStringLiteral(".git"));
     EXPECT_EQ(f.scan(root), refused(root));
+}
+
+// A folder holding one name near the marker rules is passed over by the walk, and refuses every
+// root inside it, exactly when the rule makes it a project; so does a home folder holding it (a
+// bare clone "~/dotfiles.git" refuses nothing).
+TEST(DuplicateScan, NamesNearTheMarkerRulesMakeAProjectOnlyAsTheRuleSays)
+{
+    for (const NameNearMarkers& near : namesNearMarkers()) {
+        SCOPED_TRACE(describe(near));
+        DuplicateFixture f;
+        twins(f, QStringLiteral("r/p/sub"));
+        const QString entry = makeNear(f.home, QStringLiteral("r/p"), near);
+        const QString project = f.abs(QStringLiteral("r/p"));
+        EXPECT_EQ(DuplicateScanner::isProject(project), near.project);
+
+        const DuplicateReport walked = f.scan(f.abs(QStringLiteral("r")));
+        QStringList skipped;
+        if (near.project)
+            skipped = {project};
+        else if (near.folder && near.name[0] == '.')
+            skipped = {entry}; // a hidden folder
+        EXPECT_EQ(walked.skipped, skipped);
+        EXPECT_EQ(walked.groups.size(), near.project ? 0 : 1);
+
+        const QString inside = f.abs(QStringLiteral("r/p/sub"));
+        const DuplicateReport below = f.scan(inside);
+        if (near.project) {
+            EXPECT_EQ(below, refused(inside));
+        } else {
+            EXPECT_EQ(below.groups.size(), 1);
+        }
+
+        DuplicateFixture inHome;
+        twins(inHome, QStringLiteral("r"));
+        makeNear(inHome.home, QString(), near);
+        const QString root = inHome.abs(QStringLiteral("r"));
+        const DuplicateReport fromHome = inHome.scan(root);
+        if (near.project) {
+            EXPECT_EQ(fromHome, refused(root));
+        } else {
+            EXPECT_EQ(fromHome.groups.size(), 1);
+        }
+    }
 }
 
 // A home reached through a link is the user's home all the same; a link below it still refuses.

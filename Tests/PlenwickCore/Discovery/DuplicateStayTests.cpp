@@ -5,6 +5,7 @@
 #include "DuplicateFixture.h"
 
 #include "Support/LanguageOverride.h"
+#include "Support/NamesNearMarkers.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,32 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
         ASSERT_EQ(receipt.entries.size(), 1);
         EXPECT_EQ(receipt.entries.first().method, c.reason ? RemovalMethod::refused : RemovalMethod::trashed);
         EXPECT_EQ(f.moved.isEmpty(), c.reason.has_value());
+    }
+}
+
+// A copy stays for the project above it exactly when a name near the marker rules makes its
+// folder, or the home folder, a project: a bare clone beside the copies, or in the home folder,
+// keeps none.
+TEST(DuplicateStay, NamesNearTheMarkerRulesKeepACopyOnlyAsTheRuleSays)
+{
+    for (const NameNearMarkers& near : namesNearMarkers()) {
+        for (const QString& holder : {QStringLiteral("r/p"), QString()}) {
+            SCOPED_TRACE(describe(near) + (holder.isEmpty() ? " in the home folder" : " beside the copies"));
+            LanguageOverride english{QStringLiteral("en")};
+            DuplicateFixture f;
+            const QString first = f.write(QStringLiteral("r/p/a.ipa"), kArchive);
+            const QString second = f.write(QStringLiteral("r/p/b.ipa"), kArchive);
+            makeNear(f.home, holder, near);
+            const DuplicateReport report{f.abs("r"), {DuplicateFixture::group({first, second})}, {}, false};
+
+            const QHash<QString, QString> staying = f.scanner.copiesThatStay(report, SafetyGuard(f.home.path()));
+            if (near.project) {
+                EXPECT_EQ(staying.value(second),
+                          QStringLiteral("It is inside a project or a folder Plenwick leaves alone."));
+            } else {
+                EXPECT_FALSE(staying.contains(second));
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "DuplicateFixture.h"
 #include "Support/HeldOpen.h"
+#include "Support/NamesNearMarkers.h"
 
 #include "Cleaning/HistoryStore.h"
 #include "Platform/RemovalError.h"
@@ -876,6 +877,44 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
     QList<RemovalMethod> expected(12, RemovalMethod::trashed);
     expected[0] = expected[1] = expected[2] = RemovalMethod::refused;
     EXPECT_EQ(methodsOf(receipt), expected);
+}
+
+// Right before each copy goes, a name near the marker rules in the folder above it keeps it
+// exactly when the rule makes that folder a project, whether the name was there at the
+// comparison or came while the move went on, and however the system tells the move of it.
+TEST(DuplicateTrash, NamesNearTheMarkerRulesKeepACopyOnlyAsTheRuleSays)
+{
+    enum class When { before, afterThreeMoves };
+    const NoticesKind noticesKinds[] = {kWatched, kNoWatchMarked, kNoInstance, kNoWatchSettled};
+    for (const NameNearMarkers& near : namesNearMarkers()) {
+        for (const NoticesKind& notices : noticesKinds) {
+            for (const When when : {When::before, When::afterThreeMoves}) {
+                SCOPED_TRACE(describe(near) + ", " + notices.what
+                             + (when == When::before ? ", before the move" : ", after three copies moved"));
+                TrashFixture f;
+                stage(f, notices);
+                // A long folder, asked about for every copy.
+                const Exports exports = exportsIn(f, 8, 100);
+                if (when == When::before)
+                    makeNear(f.home, QStringLiteral("Exports"), near);
+                f.scanner.moveToTrash = [&f, &near, when](const QString&, const QString& path, const PathIdentity&,
+                                                          const std::function<bool()>& keep) {
+                    if (!keep())
+                        return Trash::Move{std::nullopt, false};
+                    f.moved.append(path);
+                    if (when == When::afterThreeMoves && f.moved.size() == 3)
+                        makeNear(f.home, QStringLiteral("Exports"), near);
+                    return Trash::Move{path, true};
+                };
+
+                const Receipt receipt = f.trash(exports.report, exports.selected);
+                QList<RemovalMethod> expected(8, RemovalMethod::trashed);
+                for (int copy = when == When::before ? 0 : 3; near.project && copy < 8; ++copy)
+                    expected[copy] = RemovalMethod::refused;
+                EXPECT_EQ(methodsOf(receipt), expected);
+            }
+        }
+    }
 }
 
 // The move reads a long folder above its copies a few times, not once a copy, and looks at the

@@ -4,6 +4,7 @@
 
 #include "DuplicateFixture.h"
 #include "Discovery/DuplicateScanner.h"
+#include "Support/NamesNearMarkers.h"
 #include "Support/PathCodec.h"
 #include "Support/UniqueFd.h"
 #include "Support/TestKit.h"
@@ -122,6 +123,46 @@ TEST(FolderMarkers, AFolderIsAProjectByTheSameEntriesAsItsListingTells)
     FolderMarkers markers;
     EXPECT_TRUE(markers.isProject(home.abs("missing")));
     EXPECT_TRUE(markers.isProject(home.abs("file")));
+}
+
+// Each name near the marker rules answers alike whichever way the folder is told: listed (a short
+// folder, or a long one at its first question), watched, marked, or asked by name with its
+// endings from a listing its stamps still hold; made before the questions or between them.
+TEST(FolderMarkers, NamesNearTheMarkerRulesMakeAProjectOnlyAsTheRuleSays)
+{
+    struct Telling {
+        const char* what;
+        StagedNotices::Refuse refuse;
+        bool marks;
+    };
+    const Telling tellings[] = {
+        {"an inotify watch", StagedNotices::Refuse::nothing, false},
+        {"a fanotify mark", StagedNotices::Refuse::watch, true},
+        {"neither: by name and stamps", StagedNotices::Refuse::watch, false},
+    };
+    for (const NameNearMarkers& near : namesNearMarkers()) {
+        for (const Telling& telling : tellings) {
+            for (const int notes : {3, 100}) {
+                for (const bool between : {false, true}) {
+                    SCOPED_TRACE(describe(near) + ", " + telling.what + (notes > 3 ? ", a long folder" : "")
+                                 + (between ? ", made between questions" : ""));
+                    TempHome home;
+                    const QString path = folderOfNotes(home, notes);
+                    const auto notices = std::make_shared<StagedNotices>(telling.refuse, telling.marks);
+                    notices->ahead = 10 * StagedNotices::second;
+                    FolderMarkers markers(notices);
+                    if (between) {
+                        // Listed, then watched, marked or stamped, before the name comes.
+                        EXPECT_FALSE(markers.isProject(path));
+                        EXPECT_FALSE(markers.isProject(path));
+                    }
+                    makeNear(home, QStringLiteral("f"), near);
+                    for (int question = 0; question < 3; ++question)
+                        EXPECT_EQ(markers.isProject(path), near.project) << "question " << question;
+                }
+            }
+        }
+    }
 }
 
 // A long folder is listed once, and once more as its watch begins; from then on it is listed

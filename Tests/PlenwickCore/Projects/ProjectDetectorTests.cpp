@@ -4,6 +4,7 @@
 #include "Sizing/HardlinkTracker.h"
 #include "Support/CoreStrings.h"
 #include "Support/GitRepository.h"
+#include "Support/NamesNearMarkers.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -412,6 +414,60 @@ TEST_F(Discovery, ProjectsNamedWithBytesThatAreNotUtf8KeepTheirOwnNamesAndFigure
     for (const CleanupItem& offer : offers)
         identifiers.insert(offer.id);
     EXPECT_EQ(identifiers.size(), 3);
+}
+
+// A folder holding one name near the marker rules is a project, of the kinds its measurement
+// tells, exactly when the rule says so; otherwise the walk goes on into it and finds the project
+// below.
+TEST_F(Discovery, NamesNearTheMarkerRulesMakeAProjectOnlyAsTheRuleSays)
+{
+    for (const testkit::NameNearMarkers& near : testkit::namesNearMarkers()) {
+        SCOPED_TRACE(testkit::describe(near));
+        TempHome own;
+        testkit::makeNear(own, s("Code/p"), near);
+        own.file(s("Code/p/notes.txt"), 4096);
+        own.file(s("Code/p/inner/package.json"), 4096);
+        ScanDiagnostics ownDiagnostics;
+        HardlinkTracker ownHardlinks;
+        const QList<Project> found = detector.discover(own.path(), {s("Code")}, 32, ownDiagnostics, ownHardlinks);
+        if (near.project) {
+            ASSERT_EQ(projectPaths(found), QStringList{own.abs(s("Code/p"))});
+            EXPECT_EQ(found.first().kinds, near.kinds);
+        } else {
+            EXPECT_EQ(projectPaths(found), QStringList{own.abs(s("Code/p/inner"))});
+        }
+    }
+}
+
+// A code folder with a bare clone among its projects (git names bare clones and mirrors
+// "<name>.git"): each project is found with its own evidence, and the code folder is none.
+TEST_F(Discovery, ABareCloneMakesNoProjectOfTheFolderThatHoldsIt)
+{
+    GitRepository git(home.path());
+    const QString alpha = home.abs(s("Code/alpha"));
+    git.init(alpha);
+    home.write(s("Code/alpha/package.json"), R"({"name": "alpha"})");
+    home.write(s("Code/alpha/.gitignore"), "node_modules/\n");
+    git.commitAll(alpha, s("first"));
+    home.file(s("Code/alpha/node_modules/left-pad/index.js"), 200000);
+    home.write(s("Code/beta/Cargo.toml"), "[package]\nname = \"beta\"\n");
+    home.write(s("Code/gamma/go.mod"), "module example.com/gamma\n");
+    const QString dotfiles = home.abs(s("dotfiles"));
+    git.init(dotfiles);
+    home.write(s("dotfiles/.bashrc"), "set -o vi\n");
+    git.commitAll(dotfiles, s("dotfiles"));
+    git.git(home.abs(s("Code")), {s("clone"), s("-q"), s("--bare"), dotfiles, s("dotfiles.git")});
+
+    QList<Project> found = discover({s("Code")});
+    std::sort(found.begin(), found.end(), [](const Project& a, const Project& b) { return a.path < b.path; });
+    ASSERT_EQ(projectPaths(found), (QStringList{alpha, home.abs(s("Code/beta")), home.abs(s("Code/gamma"))}));
+    EXPECT_EQ(found[0].kinds, QList<ProjectKind>{ProjectKind::node});
+    ASSERT_TRUE(found[0].safety.has_value());
+    EXPECT_TRUE(found[0].safety->git.isRepository);
+    ASSERT_EQ(found[0].artifacts.size(), 1);
+    EXPECT_EQ(found[0].artifacts[0].path, alpha + s("/node_modules"));
+    EXPECT_EQ(found[1].kinds, QList<ProjectKind>{ProjectKind::rust});
+    EXPECT_EQ(found[2].kinds, QList<ProjectKind>{ProjectKind::go});
 }
 
 TEST_F(Discovery, RootThatIsAProjectIsOneProject)

@@ -4,6 +4,8 @@
 
 #include "Support/CoreStrings.h"
 #include "Support/LanguageOverride.h"
+#include "Support/NamesNearMarkers.h"
+#include "Support/PathCodec.h"
 #include "Support/TestKit.h"
 
 #include <QTimeZone>
@@ -87,6 +89,24 @@ TEST(ProjectKind, MarkersMatchNamesOrEndings)
     EXPECT_EQ(fromRaw<ProjectKind>(QStringLiteral("node")), ProjectKind::node);
     EXPECT_EQ(allCases<ProjectKind>().size(), 11);
     EXPECT_EQ(fromRaw<ArtifactCategory>(QStringLiteral("sourceAndHistory")), ArtifactCategory::sourceAndHistory);
+}
+
+// ".git" is a whole name like "Package.swift"; only a kind's marker that begins with "." is an
+// ending. A bare clone "x.git" makes no project, whatever the road asks.
+TEST(ProjectKind, GitIsAWholeNameAndOnlyAKindsMarkerAnEnding)
+{
+    for (const testkit::NameNearMarkers& near : testkit::namesNearMarkers()) {
+        SCOPED_TRACE(testkit::describe(near));
+        const QString name = QLatin1String(near.name);
+        EXPECT_EQ(isProjectMarker(PathCodec::encode(name)), near.project);
+        EXPECT_EQ(holdsProjectMarker({QStringLiteral("notes.txt"), name}), near.project);
+        QList<ProjectKind> kinds;
+        for (const ProjectKind kind : allCases<ProjectKind>()) {
+            if (matchesMarker(kind, name))
+                kinds.append(kind);
+        }
+        EXPECT_EQ(kinds, near.kinds);
+    }
 }
 
 TEST(ProjectSafety, SplitsConcernsFromReassuranceInStoredOrder)
