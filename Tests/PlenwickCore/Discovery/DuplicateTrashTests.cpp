@@ -917,6 +917,92 @@ TEST(DuplicateTrash, NamesNearTheMarkerRulesKeepACopyOnlyAsTheRuleSays)
     }
 }
 
+namespace {
+
+// "Exports/sub" holding `groups` pairs of identical archives, each pair in a folder of its own,
+// every second copy selected.
+Exports exportsBelow(const TrashFixture& f, int groups)
+{
+    Exports made{DuplicateReport{f.abs("Exports"), {}, {}, false}, {}};
+    for (int g = 0; g < groups; ++g) {
+        const QByteArray content = kArchive + QByteArray::number(g);
+        const QString first = f.write(QStringLiteral("Exports/sub/build-%1/app-%1.apk").arg(g), content);
+        const QString second = f.write(QStringLiteral("Exports/sub/build-%1/app-%1-2.apk").arg(g), content);
+        made.report.groups.append(DuplicateFixture::group({first, second}));
+        made.selected.append(second);
+    }
+    return made;
+}
+
+// A folder at `relative` moved to `relative`-real and a link to it put where it was.
+bool linkedInsteadOf(const TrashFixture& f, const QString& relative)
+{
+    const QString real = relative + QStringLiteral("-real");
+    return renamed(f.abs(relative), f.abs(real)) && !f.home.symlink(real.section(u'/', -1), relative).isEmpty();
+}
+
+} // namespace
+
+// Whether a copy is reached without a link is asked at its own turn, each folder on its way looked
+// at again, no answer kept from the copies before it: a folder on its way replaced by a link to
+// where it went while the move goes on keeps every copy below it from then on, at whatever height
+// on the way it is; a link that goes lets the copies after it go.
+TEST(DuplicateTrash, ALinkMadeOnACopysWayWhileTheMoveGoesOnKeepsIt)
+{
+    struct Case {
+        const char* what;
+        const char* replaced; // the folder replaced by a link after three copies moved
+        std::function<RemovalMethod(int copy)> outcome;
+    };
+    const auto threeGo = [](int copy) { return copy < 3 ? RemovalMethod::trashed : RemovalMethod::refused; };
+    const Case cases[] = {
+        {"the compared folder", "Exports", threeGo},
+        {"a folder between it and the copies", "Exports/sub", threeGo},
+        {"one copy's own folder", "Exports/sub/build-5",
+         [](int copy) { return copy == 5 ? RemovalMethod::refused : RemovalMethod::trashed; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashFixture f;
+        const Exports exports = exportsBelow(f, 8);
+        f.scanner.moveToTrash = [&f, &c](const QString&, const QString& path, const PathIdentity&,
+                                         const std::function<bool()>& keep) {
+            if (!keep())
+                return Trash::Move{std::nullopt, false};
+            f.moved.append(path);
+            if (f.moved.size() == 3) {
+                EXPECT_TRUE(linkedInsteadOf(f, QLatin1String(c.replaced)));
+            }
+            return Trash::Move{path, true};
+        };
+
+        const Receipt receipt = f.trash(exports.report, exports.selected);
+        QList<RemovalMethod> expected;
+        for (int copy = 0; copy < 8; ++copy)
+            expected.append(c.outcome(copy));
+        EXPECT_EQ(methodsOf(receipt), expected);
+    }
+
+    // Compared through a link, which goes while the move goes on: the copies whose turn comes
+    // after go.
+    TrashFixture f;
+    f.home.dir(QStringLiteral("Exports/sub-real"));
+    f.home.symlink(QStringLiteral("sub-real"), QStringLiteral("Exports/sub"));
+    const Exports exports = exportsBelow(f, 8);
+    int asks = 0;
+    // A refused copy asks once, at its turn, and reads nothing: the fourth ask begins the fourth
+    // copy's turn.
+    const Receipt receipt = f.trash(exports.report, exports.selected, [&] {
+        if (++asks == 4) {
+            EXPECT_TRUE(removed(f.abs("Exports/sub")) && renamed(f.abs("Exports/sub-real"), f.abs("Exports/sub")));
+        }
+        return false;
+    });
+    QList<RemovalMethod> expected(8, RemovalMethod::trashed);
+    expected[0] = expected[1] = expected[2] = RemovalMethod::refused;
+    EXPECT_EQ(methodsOf(receipt), expected);
+}
+
 // The move reads a long folder above its copies a few times, not once a copy, and looks at the
 // processes once for many copies: with a watch on the folder, and where the system gives none
 // (the folder's stamps then telling that nothing changed in it since it was listed).
