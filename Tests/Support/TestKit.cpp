@@ -5,11 +5,13 @@
 #include "Tools/TrustedPath.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
+#include "Support/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <filesystem>
@@ -19,7 +21,10 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <linux/loop.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -510,6 +515,101 @@ TmpfsMount::TmpfsMount(const QString& where, qint64 sizeBytes)
 BindMount::BindMount(const QString& source, const QString& where)
     : MountPoint(where, enc(source).constData(), nullptr, MS_BIND, nullptr, "bind")
 {
+}
+
+LoopImageMount::LoopImageMount(const QString& image, const QString& where, const char* type, const QStringList& options,
+                               qint64 sizeBytes)
+    : m_where(where)
+{
+    const QString mkfs = QStringLiteral("mkfs.") + QLatin1String(type);
+    QString program = QStandardPaths::findExecutable(mkfs);
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(mkfs, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (program.isEmpty()) {
+        refuse(mkfs + QStringLiteral(" is not installed"));
+        return;
+    }
+    makeParent(image);
+    {
+        const UniqueFd file(::open(enc(image).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!file.isOpen() || ::ftruncate(file.get(), sizeBytes) != 0) {
+            refuse(QStringLiteral("cannot make the image file: ") + QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+    }
+    QProcess made;
+    made.setProcessChannelMode(QProcess::MergedChannels);
+    made.start(program, QStringList{QStringLiteral("-q"), QStringLiteral("-F")} + options + QStringList{image});
+    if (!made.waitForFinished(60000) || made.exitStatus() != QProcess::NormalExit || made.exitCode() != 0) {
+        refuse(mkfs + QStringLiteral(" failed: ") + QString::fromLocal8Bit(made.readAll()).trimmed());
+        return;
+    }
+    // The thread's own namespace, whose mounts propagate nowhere: the mount below is seen by no one
+    // else and dies with it.
+    m_namespaceBefore = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (m_namespaceBefore < 0 || ::unshare(CLONE_NEWNS) != 0) {
+        refuse(QStringLiteral("this machine refuses a mount namespace: ")
+               + QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_entered = true;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        refuse(QStringLiteral("this machine refuses private mounts: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const UniqueFd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+    const UniqueFd backing(::open(enc(image).constData(), O_RDWR | O_CLOEXEC));
+    if (!control.isOpen() || !backing.isOpen()) {
+        refuse(QStringLiteral("this machine has no loop devices: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    // Another test may take the free device first: ask again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int number = ::ioctl(control.get(), LOOP_CTL_GET_FREE);
+        if (number < 0)
+            break;
+        const QByteArray device = "/dev/loop" + QByteArray::number(number);
+        const UniqueFd loop(::open(device.constData(), O_RDWR | O_CLOEXEC));
+        if (!loop.isOpen()) {
+            refuse(QStringLiteral("this machine gives no node for a free loop device: ")
+                   + QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        struct loop_config config {};
+        config.fd = quint32(backing.get());
+        // Let go of as soon as it is unmounted and closed: nothing is left behind.
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop.get(), LOOP_CONFIGURE, &config) != 0) {
+            if (errno == EBUSY)
+                continue;
+            break;
+        }
+        makeFolders(where);
+        m_mounted = ::mount(device.constData(), enc(where).constData(), type, 0, nullptr) == 0;
+        if (!m_mounted) {
+            refuse(QStringLiteral("this machine refuses to mount the image: ")
+                   + QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_ok = true;
+        return;
+    }
+    refuse(QStringLiteral("this machine gives no loop device: ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void LoopImageMount::refuse(const QString& why)
+{
+    m_reason = why;
+}
+
+LoopImageMount::~LoopImageMount()
+{
+    if (m_mounted)
+        ::umount2(enc(m_where).constData(), MNT_DETACH);
+    if (m_entered)
+        ::setns(m_namespaceBefore, CLONE_NEWNS);
+    if (m_namespaceBefore >= 0)
+        ::close(m_namespaceBefore);
 }
 
 TimeZoneScope::TimeZoneScope(const char* zone)

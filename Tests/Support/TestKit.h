@@ -213,6 +213,33 @@ public:
     BindMount(const QString& source, const QString& where);
 };
 
+// A file system made afresh in an image file (`mkfs.<type>` with `options`, from e2fsprogs for
+// ext4) and loop-mounted on a new folder `where`, inside a mount namespace of the calling thread's
+// own: nothing of it reaches the machine's mounts, and the mount and its loop device go with that
+// namespace, which the thread leaves when the value goes (or the test process ends, however it
+// ends). Only the calling thread sees the mount. `ok()` is false where the machine has no loop
+// devices, no mkfs or refuses the namespace: skip the test with `reason()`.
+class LoopImageMount {
+public:
+    LoopImageMount(const QString& image, const QString& where, const char* type, const QStringList& options,
+                   qint64 sizeBytes = 16 << 20);
+    ~LoopImageMount();
+    LoopImageMount(const LoopImageMount&) = delete;
+    LoopImageMount& operator=(const LoopImageMount&) = delete;
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
+
+private:
+    void refuse(const QString& why);
+
+    QString m_where;
+    int m_namespaceBefore = -1; // the thread's mount namespace before, to go back to
+    bool m_entered = false;
+    bool m_mounted = false;
+    bool m_ok = false;
+    QString m_reason;
+};
+
 // Another process (util-linux's flock) holding an exclusive lock on the file `path` (made when
 // missing) until the value goes: the program's own lock waits meet it as they would a second
 // copy of the program, or anything else of the user's, that keeps the lock.

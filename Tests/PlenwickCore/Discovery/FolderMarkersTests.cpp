@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -456,4 +458,76 @@ TEST(FolderMarkers, AFolderOnAFileSystemOffTheListIsListedAtEveryQuestion)
         EXPECT_TRUE(markers.isProject(path));
         EXPECT_EQ(notices->watches, 0);
     }
+}
+
+namespace {
+
+qint64 realNow()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * StagedNotices::second + now.tv_nsec;
+}
+
+// Waits until the real-time clock is between `from` and `to` nanoseconds past a whole second.
+void waitUntilPastASecond(qint64 from, qint64 to)
+{
+    for (;;) {
+        const qint64 into = realNow() % StagedNotices::second;
+        if (into >= from && into < to)
+            return;
+        const qint64 wait = into < from ? from - into : StagedNotices::second - into + from;
+        const struct timespec pause {
+            0, long(wait)
+        };
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
+
+// A file system that keeps whole seconds (ext4 with inodes of 128 bytes) stamps every change of a
+// second alike: a listing taken in the second of the folder's last change tells no later
+// question, since a marker made just after it in that second leaves the folder's stamps as they
+// were. Where the system gives no watch, the next question lists the folder again and finds it.
+TEST(FolderMarkers, OnAFileSystemOfWholeSecondsAListingInTheSecondOfTheLastChangeTellsNothingLater)
+{
+    TempHome home;
+    LoopImageMount mount(home.abs("ext4.img"), home.abs("whole"), "ext4",
+                         {QStringLiteral("-I"), QStringLiteral("128")});
+    if (!mount.ok())
+        GTEST_SKIP() << mount.reason().toStdString();
+    int inOneSecond = 0;
+    for (int attempt = 0; attempt < 10 && inOneSecond < 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const QString path = home.abs(QStringLiteral("whole/f-%1").arg(attempt));
+        for (int i = 0; i < 100; ++i)
+            home.write(QStringLiteral("whole/f-%1/notes-%2.txt").arg(attempt).arg(i), "notes");
+        struct stat folder {};
+        ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &folder), 0);
+        if (folder.st_ctim.tv_nsec != 0 || folder.st_mtim.tv_nsec != 0)
+            GTEST_SKIP() << "this ext4 keeps parts of a second in inodes of 128 bytes";
+        // No watch, no mark: the folder's stamps tell whether its last listing still holds.
+        FolderMarkers markers(std::make_shared<StagedNotices>(StagedNotices::Refuse::watch));
+
+        // The folder's last change early in a second, its listing well after it (more than a tick
+        // later) and a marker made just after the listing, all in that second.
+        waitUntilPastASecond(20'000'000, 100'000'000);
+        home.write(QStringLiteral("whole/f-%1/last.txt").arg(attempt), "notes");
+        const struct timespec pause {
+            0, 300'000'000
+        };
+        ::nanosleep(&pause, nullptr);
+        ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &folder), 0);
+        EXPECT_FALSE(markers.isProject(path));
+        home.write(QStringLiteral("whole/f-%1/main.tf").arg(attempt), "");
+        struct stat marked {};
+        ASSERT_EQ(::stat(PathCodec::encode(path).constData(), &marked), 0);
+        const bool sameStamps =
+            marked.st_ctim.tv_sec == folder.st_ctim.tv_sec && marked.st_mtim.tv_sec == folder.st_mtim.tv_sec;
+        EXPECT_TRUE(markers.isProject(path)) << (sameStamps ? "made in the listing's second" : "made a second later");
+        inOneSecond += sameStamps ? 1 : 0;
+    }
+    if (inOneSecond == 0)
+        GTEST_SKIP() << "no marker was made within the second of its folder's listing on this loaded machine";
 }
