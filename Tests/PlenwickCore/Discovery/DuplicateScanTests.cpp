@@ -130,24 +130,20 @@ TEST(DuplicateScan, NamesNearTheMarkerRulesMakeAProjectOnlyAsTheRuleSays)
         EXPECT_EQ(walked.skipped, skipped);
         EXPECT_EQ(walked.groups.size(), near.project ? 0 : 1);
 
-        const QString inside = f.abs(QStringLiteral("r/p/sub"));
-        const DuplicateReport below = f.scan(inside);
-        if (near.project) {
-            EXPECT_EQ(below, refused(inside));
-        } else {
-            EXPECT_EQ(below.groups.size(), 1);
-        }
-
+        // A root below a project is refused; any other is compared.
+        const auto expectRefusedBelowAProject = [&near](const DuplicateFixture& fixture, const QString& root) {
+            const DuplicateReport report = fixture.scan(root);
+            if (near.project) {
+                EXPECT_EQ(report, refused(root));
+            } else {
+                EXPECT_EQ(report.groups.size(), 1);
+            }
+        };
+        expectRefusedBelowAProject(f, f.abs(QStringLiteral("r/p/sub")));
         DuplicateFixture inHome;
         twins(inHome, QStringLiteral("r"));
         makeNear(inHome.home, QString(), near);
-        const QString root = inHome.abs(QStringLiteral("r"));
-        const DuplicateReport fromHome = inHome.scan(root);
-        if (near.project) {
-            EXPECT_EQ(fromHome, refused(root));
-        } else {
-            EXPECT_EQ(fromHome.groups.size(), 1);
-        }
+        expectRefusedBelowAProject(inHome, inHome.abs(QStringLiteral("r")));
     }
 }
 

@@ -679,6 +679,30 @@ struct StandingClock {
     }
 };
 
+// The move records each copy it takes, as the fixture's does, and makes `change` once `moves`
+// copies went (none: nothing changes).
+void changeAfterMoves(TrashFixture& f, int moves, const std::function<void()>& change)
+{
+    f.scanner.moveToTrash = [&f, moves, change](const QString&, const QString& path, const PathIdentity&,
+                                                const std::function<bool()>& keep) {
+        if (!keep())
+            return Trash::Move{std::nullopt, false};
+        f.moved.append(path);
+        if (change && f.moved.size() == moves)
+            change();
+        return Trash::Move{path, true};
+    };
+}
+
+// What the move of `copies` copies is expected to do with each.
+QList<RemovalMethod> outcomesOf(int copies, const std::function<RemovalMethod(int copy)>& outcome)
+{
+    QList<RemovalMethod> expected;
+    for (int copy = 0; copy < copies; ++copy)
+        expected.append(outcome(copy));
+    return expected;
+}
+
 } // namespace
 
 // The processes are looked at once for a batch of copies, each copy then held and checked as
@@ -844,21 +868,11 @@ TEST(DuplicateTrash, AProjectMarkerMadeAboveACopyAfterTheComparisonKeepsIt)
         const Exports exports = exportsIn(f, 12, 200, c.ownFolders);
         if (c.change && c.when == When::before)
             c.change(f);
-        f.scanner.moveToTrash = [&f, &c](const QString&, const QString& path, const PathIdentity&,
-                                         const std::function<bool()>& keep) {
-            if (!keep())
-                return Trash::Move{std::nullopt, false};
-            f.moved.append(path);
-            if (c.change && c.when == When::afterThreeMoves && f.moved.size() == 3)
-                c.change(f);
-            return Trash::Move{path, true};
-        };
+        if (c.change && c.when == When::afterThreeMoves)
+            changeAfterMoves(f, 3, [&f, &c] { c.change(f); });
 
         const Receipt receipt = f.trash(exports.report, exports.selected);
-        QList<RemovalMethod> expected;
-        for (int copy = 0; copy < 12; ++copy)
-            expected.append(c.outcome(copy));
-        EXPECT_EQ(methodsOf(receipt), expected);
+        EXPECT_EQ(methodsOf(receipt), outcomesOf(12, c.outcome));
     }
 
     // Taken away while the move goes on: the copies whose turn comes after it go.
@@ -895,23 +909,17 @@ TEST(DuplicateTrash, NamesNearTheMarkerRulesKeepACopyOnlyAsTheRuleSays)
                 stage(f, notices);
                 // A long folder, asked about for every copy.
                 const Exports exports = exportsIn(f, 8, 100);
+                const auto make = [&f, &near] { makeNear(f.home, QStringLiteral("Exports"), near); };
                 if (when == When::before)
-                    makeNear(f.home, QStringLiteral("Exports"), near);
-                f.scanner.moveToTrash = [&f, &near, when](const QString&, const QString& path, const PathIdentity&,
-                                                          const std::function<bool()>& keep) {
-                    if (!keep())
-                        return Trash::Move{std::nullopt, false};
-                    f.moved.append(path);
-                    if (when == When::afterThreeMoves && f.moved.size() == 3)
-                        makeNear(f.home, QStringLiteral("Exports"), near);
-                    return Trash::Move{path, true};
-                };
+                    make();
+                else
+                    changeAfterMoves(f, 3, make);
 
                 const Receipt receipt = f.trash(exports.report, exports.selected);
-                QList<RemovalMethod> expected(8, RemovalMethod::trashed);
-                for (int copy = when == When::before ? 0 : 3; near.project && copy < 8; ++copy)
-                    expected[copy] = RemovalMethod::refused;
-                EXPECT_EQ(methodsOf(receipt), expected);
+                const int kept = when == When::before ? 0 : 3;
+                EXPECT_EQ(methodsOf(receipt), outcomesOf(8, [&near, kept](int copy) {
+                              return near.project && copy >= kept ? RemovalMethod::refused : RemovalMethod::trashed;
+                          }));
             }
         }
     }
@@ -965,22 +973,10 @@ TEST(DuplicateTrash, ALinkMadeOnACopysWayWhileTheMoveGoesOnKeepsIt)
         SCOPED_TRACE(c.what);
         TrashFixture f;
         const Exports exports = exportsBelow(f, 8);
-        f.scanner.moveToTrash = [&f, &c](const QString&, const QString& path, const PathIdentity&,
-                                         const std::function<bool()>& keep) {
-            if (!keep())
-                return Trash::Move{std::nullopt, false};
-            f.moved.append(path);
-            if (f.moved.size() == 3) {
-                EXPECT_TRUE(linkedInsteadOf(f, QLatin1String(c.replaced)));
-            }
-            return Trash::Move{path, true};
-        };
+        changeAfterMoves(f, 3, [&f, &c] { EXPECT_TRUE(linkedInsteadOf(f, QLatin1String(c.replaced))); });
 
         const Receipt receipt = f.trash(exports.report, exports.selected);
-        QList<RemovalMethod> expected;
-        for (int copy = 0; copy < 8; ++copy)
-            expected.append(c.outcome(copy));
-        EXPECT_EQ(methodsOf(receipt), expected);
+        EXPECT_EQ(methodsOf(receipt), outcomesOf(8, c.outcome));
     }
 
     // Compared through a link, which goes while the move goes on: the copies whose turn comes
