@@ -177,6 +177,20 @@ def focused(program, within=None):
     return found[-1] if found else None
 
 
+def enclosing(node, role, limit=8):
+    """The nearest object of `role` that holds `node`, found through the parents a reader asks
+    for (not the tree read downwards), or None."""
+    here = node
+    for _ in range(limit):
+        owner, path = here.call(session.PROPERTIES, "Get", session.ACCESSIBLE, "Parent", signature="ss")
+        if str(path) == session.ROOT_PATH:
+            return None
+        here = here.reader.node(str(owner), str(path))
+        if here.role == role:
+            return here
+    return None
+
+
 def wait_focus(program, what, predicate, timeout=None):
     """The focused object once `predicate(node)` holds for it."""
     return wait_for(f"the keyboard on {what}", lambda: (lambda n: n if n is not None and predicate(n) else None)(

@@ -5,7 +5,9 @@ developer archives go to the Trash, through a question a screen reader announces
 walks as one list, which a held Return opens once without answering it, and which gives the
 keyboard back to Review when left and to the page when answered; trash-list lists them, and one copy of each always stays. Other matches are only
 shown. In a report of far more groups than the lines made near the view, the keyboard stays on the
-copy it is on while the wheel scrolls far away, and Tab and Shift+Tab walk on through the copies."""
+copy it is on while the wheel scrolls far away, and Tab and Shift+Tab walk on through the copies;
+a reader, shown only the cards near the view, hears from the list how many groups it holds and
+from the card the keyboard is in which group of how many it is, named by its file."""
 
 import os
 import sys
@@ -180,6 +182,19 @@ def scenario():
         reached = group_of(last.name if last else "", long)
         s.check(reached is not None and reached >= 15 and inside(last.box, window.box),
                 f"{TABS} Tabs walk the long report's copies to group 15 or further, shown: {last}")
+        # Where a reader is: the card around the keyboard says which group of how many, and is
+        # named by its file; the list around the cards says how many it holds.
+        card = reader.enclosing(last, "list") if last is not None else None
+        place = card.description() if card is not None else None
+        s.check(reached is not None and place == f"group {reached + 1} of {LONG}"
+                and card.name.startswith("a.apk · 2 identical files · "),
+                f"the card the keyboard is in says which group of {LONG} it is and names its file: "
+                f"{card} described {place!r}, at group {reached}")
+        cards = reader.enclosing(card, "panel") if card is not None else None
+        s.check(cards is not None and cards.name == "Groups of identical files"
+                and cards.description() == f"{LONG} groups",
+                f"the list of cards is named and says how many groups it holds: {cards} described "
+                f"{cards.description() if cards is not None else None!r}")
         since = focus.heard()
         s.key(*["shift+Tab"] * 30)
         back = focus.landing(program, since)

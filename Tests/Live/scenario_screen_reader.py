@@ -246,8 +246,12 @@ def duplicates(s, program, folder):
     keeps = sorted(b.description() for b in program.find_all("push button", lambda n: n.startswith("Keep ")))
     s.check(keeps == ["Keep this copy"] * 2 + ["Keeping this copy"] * 2,
             f"the keep buttons tell the two kept copies from the others: {keeps}")
-    groups = program.find_all("list", lambda n: n.startswith("2 identical files"))
-    s.check(len(groups) == 2, f"each group reads as a list named after its header: {groups}")
+    groups = program.find_all("list", lambda n: n.split(" · ")[1:2] == ["2 identical files"])
+    places = sorted(g.description() for g in groups)
+    s.check(sorted(g.name.split(" · ")[0] for g in groups) == ["app.apk", "lib.whl"]
+            and places == ["group 1 of 2", "group 2 of 2"],
+            f"each group reads as a list named after its file and its header, and says which of the two it is: "
+            f"{groups} described {places}")
     for group in groups:
         files = program.find_all("list item", within=group)
         paths = {f"{folder}/{n}" for n in ARCHIVES}

@@ -49,6 +49,8 @@ DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
       m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
+    // Readers meet only the cards near the view: the list says what it holds and how many.
+    setAccessibleName(DuplicatesScreenLogic::groupListName());
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -232,6 +234,7 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
         }
         m_placed.clear();
     }
+    setAccessibleDescription(m_groups ? DuplicatesScreenLogic::groupCount(groupCount()) : QString());
     updateGeometry();
     update();
     if (m_groups)
@@ -265,7 +268,9 @@ AccessibleElement DuplicateGroupList::describeRow(int row) const
 {
     AccessibleElement element;
     element.role = QAccessible::List;
-    element.name = header(row);
+    // Told apart by its file, and placed in the whole report: a reader is shown only a few cards.
+    element.name = DuplicatesScreenLogic::groupName(m_groups->at(row));
+    element.description = DuplicatesScreenLogic::groupPlace(row, groupCount());
     return element;
 }
 

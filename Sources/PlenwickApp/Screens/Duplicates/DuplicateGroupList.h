@@ -10,9 +10,11 @@
 // controls, which walk every copy of the report in order, making and showing the next line as
 // they reach it, and leave the list after the last copy (before the first) as a short list
 // does. A reader meets the cards whose lines are made (those in and near the view, and the
-// keyboard's), each as a list named by its header whose items are those lines
+// keyboard's), each as a list named by its first copy's file name and its header, described by
+// its place in the report ("group 4,001 of 5,000"), whose items are those lines
 // (DuplicateFileRow), each with its controls: what the keyboard and the view reach, not every
-// card of the report, so that reading the window costs what the view holds.
+// card of the report, so that reading the window costs what the view holds. The list itself is
+// named, and says how many groups it holds ("5,000 groups"), since it shows a reader only a few.
 //
 // Only what the user sees is measured. Each path shows whole on as many lines as it takes; the
 // cards in and near the view are measured exactly (breaking a path is arithmetic over its

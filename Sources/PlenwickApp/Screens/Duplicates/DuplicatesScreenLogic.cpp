@@ -79,15 +79,40 @@ void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& f
 
 QString summary(const DuplicateReport& report)
 {
-    const QList<FormatArg> args{qint64(report.groups.size()), Plural::locationsSkipped(report.skipped.size())};
-    return report.cancelled ? text("Groups: %lld · %@ · cancelled; partial results", args)
-                            : text("Groups: %lld · %@", args);
+    const QList<FormatArg> args{ByteFormat::count(report.groups.size()),
+                                Plural::locationsSkipped(report.skipped.size())};
+    return report.cancelled ? text("Groups: %@ · %@ · cancelled; partial results", args)
+                            : text("Groups: %@ · %@", args);
 }
 
 QString groupHeader(const DuplicateGroup& group)
 {
     const quint64 each = group.files.isEmpty() ? 0 : group.files.first().logicalBytes;
     return text("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
+}
+
+QString groupListName()
+{
+    return text("Groups of identical files");
+}
+
+QString groupCount(qsizetype count)
+{
+    return text("%@ groups", count, {ByteFormat::count(count)});
+}
+
+QString groupName(const DuplicateGroup& group)
+{
+    const QString header = groupHeader(group);
+    if (group.files.isEmpty())
+        return header;
+    const QString& path = group.files.first().path;
+    return path.mid(path.lastIndexOf(u'/') + 1) + QStringLiteral(" · ") + header;
+}
+
+QString groupPlace(qsizetype index, qsizetype count)
+{
+    return text("group %@ of %@", {ByteFormat::count(index + 1), ByteFormat::count(count)});
 }
 
 QString reviewTitle(int count)

@@ -54,10 +54,20 @@ void keep(State& state, const DuplicateGroup& group, const QString& path);
 // A checkbox turned on or off; ignored for a file that cannot be ticked.
 void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& file, bool on);
 
-// "Groups: 3 · 1 skipped locations", with " · cancelled; partial results" after a cancelled one.
+// "Groups: 3 · 1 skipped locations", with " · cancelled; partial results" after a cancelled one;
+// the count in the figures of the numbers' locale ("Groups: 20,000").
 QString summary(const DuplicateReport& report);
 // "3 identical files · 1.2 MB each".
 QString groupHeader(const DuplicateGroup& group);
+// What a reader hears of the cards: the list's name, and how many groups it holds ("5,000
+// groups"), for a list that shows readers only the cards near the view.
+QString groupListName();
+QString groupCount(qsizetype count);
+// A card's name: its first copy's file name, then its header ("app.apk · 2 identical files ·
+// 4.1 KB each"), so that cards of equal sizes read apart.
+QString groupName(const DuplicateGroup& group);
+// Where card `index` (from 0) stands among `count`: "group 4,001 of 5,000".
+QString groupPlace(qsizetype index, qsizetype count);
 // "Review selected copies (2)".
 QString reviewTitle(int count);
 

@@ -2,6 +2,8 @@
 // comparison, the texts and the guards of the move to the Trash.
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
+#include "InterfaceStrings.h"
+#include "Support/CoreStrings.h"
 #include "Support/NumberLocaleOverride.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,24 @@ TEST(DuplicatesScreenLogic, SummaryAndHeaderTexts)
         group(QStringLiteral("h"), {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}, 1'234'000);
     EXPECT_EQ(groupHeader(three), QStringLiteral("3 identical files · 1.2 MB each"));
     EXPECT_EQ(reviewTitle(0), QStringLiteral("Review selected copies (0)"));
+}
+
+// What a reader hears of a long report: how many groups, which one, and a card's own name; each
+// figure grouped as the locale groups it, the summary's count too.
+TEST(DuplicatesScreenLogic, TextsForAReaderCountAndPlaceTheGroups)
+{
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const DuplicateGroup g = group(QStringLiteral("h"), {QStringLiteral("/a/x-1.apk"), QStringLiteral("/b/y.apk")});
+    EXPECT_EQ(summary(reportOf(QList<DuplicateGroup>(20'000, g))),
+              QStringLiteral("Groups: 20,000 · 0 skipped locations"));
+    EXPECT_EQ(groupListName(), QStringLiteral("Groups of identical files"));
+    EXPECT_EQ(groupCount(1), QStringLiteral("1 group"));
+    EXPECT_EQ(groupCount(20'000), QStringLiteral("20,000 groups"));
+    EXPECT_EQ(groupPlace(0, 1), QStringLiteral("group 1 of 1"));
+    EXPECT_EQ(groupPlace(4'000, 5'000), QStringLiteral("group 4,001 of 5,000"));
+    EXPECT_EQ(groupName(g), QStringLiteral("x-1.apk · 2 identical files · 1.0 KB each"));
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST(DuplicatesScreenLogic, RefreshComparesAgainChoosesOrDoesNothing)

@@ -29,7 +29,9 @@
 #include "Support/CoreStrings.h"
 #include "Support/FocusTold.h"
 #include "Support/NumberLocaleOverride.h"
+#include "Support/Plural.h"
 #include "Support/QtValues.h"
+#include "Support/ScopedOverride.h"
 #include "Support/ScreenTestKit.h"
 #include "Platform/LockedFile.h"
 
@@ -151,6 +153,15 @@ protected:
         if (!found)
             throw std::runtime_error("the list has no row for " + relative.toStdString());
         return found;
+    }
+    // Every comparison answers `report` at once; its made-up copies, which the move's own path
+    // rules would hold to be elsewhere, are offered as any copy is.
+    void answerWith(const DuplicateReport& report)
+    {
+        DuplicatesOperation::Services services;
+        services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+        services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+        model->installDuplicates(services);
     }
     QString messageText() const { return find<StyledLabel>("messageLine")->text(); }
     QString historyDirectory() const { return model->historyDirectory(); }
@@ -852,11 +863,7 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
         }
         report.groups.append(group);
     }
-    DuplicatesOperation::Services services;
-    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
-    // Made-up copies, which the move's own path rules would hold to be elsewhere.
-    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    model->installDuplicates(services);
+    answerWith(report);
     makeView();
     compare();
     DuplicateGroupList* list = view->groupList();
@@ -938,7 +945,7 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     QAccessibleInterface* group = cards->child(cards->childCount() - 1);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->role(), QAccessible::List);
-    EXPECT_EQ(group->text(QAccessible::Name), DuplicatesScreenLogic::groupHeader(groups.last()));
+    EXPECT_EQ(group->text(QAccessible::Name), DuplicatesScreenLogic::groupName(groups.last()));
     // Its lines in file order, each held by the group.
     ASSERT_EQ(group->childCount(), 2);
     for (int file = 0; file < 2; ++file) {
@@ -1073,10 +1080,7 @@ TEST_F(DuplicatesScreen, EveryComparisonMakesRowsOnlyForTheFilesInView)
     DuplicateReport report;
     report.root = exports;
     report.groups = longGroups(1000);
-    DuplicatesOperation::Services services;
-    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
-    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    model->installDuplicates(services);
+    answerWith(report);
     makeView();
     for (int comparison = 1; comparison <= 3; ++comparison) {
         SCOPED_TRACE(comparison);
@@ -1085,6 +1089,70 @@ TEST_F(DuplicatesScreen, EveryComparisonMakesRowsOnlyForTheFilesInView)
         EXPECT_EQ(view->groupList()->groupCount(), 1000);
         EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
         EXPECT_FALSE(view->groupList()->placedRows().isEmpty());
+    }
+}
+
+// A reader shown only the cards near the view still hears how long the report is and where it
+// is: the list is named and says how many groups it holds, each card is named by its file and
+// says which group of how many it is, and the summary above writes the count as every figure is
+// written, in the language's words and figures.
+TEST_F(DuplicatesScreen, AReaderHearsWhichGroupOfHowManyItIsOn)
+{
+    DuplicateReport report;
+    report.root = exports;
+    report.groups = longGroups(5000);
+    report.skipped = {exports + QStringLiteral("/locked")};
+    answerWith(report);
+
+    using InterfaceLanguage =
+        testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>;
+    using CountedLanguage =
+        testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage>;
+    struct Case {
+        const char* language;
+        const char* locale;
+        QString listName;
+        QString count;
+        QString place;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"en", "en_US", QStringLiteral("Groups of identical files"), QStringLiteral("5,000 groups"),
+         QStringLiteral("group 4,001 of 5,000"), QStringLiteral("Groups: 5,000 · 1 skipped location")},
+        {"de", "de_DE", QStringLiteral("Gruppen identischer Dateien"), QStringLiteral("5.000 Gruppen"),
+         QStringLiteral("Gruppe 4.001 von 5.000"), QStringLiteral("Gruppen: 5.000 · 1 übersprungener Ort")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const InterfaceLanguage language(QString::fromLatin1(c.language));
+        const CountedLanguage counted(QString::fromLatin1(c.language));
+        const testkit::NumberLocaleOverride figures(QLocale(QString::fromLatin1(c.locale)));
+        makeView();
+        compare();
+        DuplicateGroupList* list = view->groupList();
+        ASSERT_TRUE(list);
+        QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(cards, nullptr);
+        EXPECT_EQ(cards->text(QAccessible::Name), c.listName);
+        EXPECT_EQ(cards->text(QAccessible::Description), c.count);
+        // Far down the report, the card of group 4,001 among the few a reader is shown.
+        const DuplicateGroup& far = report.groups.at(4000);
+        ASSERT_TRUE(list->rowFor(far.files.first().path));
+        ASSERT_LT(cards->childCount(), 20);
+        QAccessibleInterface* card = nullptr;
+        for (int i = 0; i < cards->childCount(); ++i)
+            if (cards->child(i)->text(QAccessible::Description) == c.place)
+                card = cards->child(i);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->text(QAccessible::Name),
+                  QStringLiteral("orbit-android-production-release-0.apk · ")
+                      + DuplicatesScreenLogic::groupHeader(far));
+        EXPECT_TRUE(
+            card->text(QAccessible::Name).startsWith(QStringLiteral("orbit-android-production-release-0.apk · 3 ")));
+        EXPECT_EQ(card->child(0)->text(QAccessible::Name), far.files.first().path);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(find<StyledLabel>("summaryLine"))->text(QAccessible::Name),
+                  c.summary);
+        view.reset();
     }
 }
 
