@@ -1,5 +1,5 @@
 // The history screen's states: empty, unreadable, long (with "Show all"), with no match, with a
-// receipt of trashed, failed and command entries, with its Trash locations gone, and its outcome
+// receipt of trashed, failed and command entries and toolchains' paths, with its Trash locations gone, and its outcome
 // chip, and that receipt in each of the five languages. The histories are files written into a
 // folder of this program's own, in the words of the language a state is drawn in, as a clean-up
 // in it records them (its findings' titles and notes; a way back is kept in English and read in
@@ -85,7 +85,17 @@ QList<Receipt> sampleHistory(int count)
             ReceiptEntry deleted = entry(QStringLiteral(".npm/_cacache"), QStringLiteral("npm cache"), ModuleID::node,
                                          RemovalMethod::deleted, 1'250'000'000);
             deleted.regeneratedBy = Regeneration::command(QStringLiteral("npm ci"));
-            r.entries = {trashed, failed, command, deleted};
+            // Toolchains, whose names hold hyphens and versions: each path breaks only after a "/".
+            ReceiptEntry archives = entry(QStringLiteral(".nvm/.cache/bin"), QStringLiteral("nvm download archives"),
+                                          ModuleID::tools, RemovalMethod::deleted, 412'000'000);
+            archives.paths = {DemoReport::home() + QStringLiteral("/.nvm/.cache/bin/node-v18.17.0-linux-x64"),
+                              DemoReport::home() + QStringLiteral("/.nvm/.cache/bin/node-v20.5.1-linux-x64")};
+            ReceiptEntry pythons = entry(QStringLiteral(".pyenv/versions"), QStringLiteral("pyenv versions"),
+                                         ModuleID::python, RemovalMethod::deleted, 2'300'000'000);
+            pythons.paths = {DemoReport::home() + QStringLiteral("/.pyenv/versions/3.11.0"),
+                             DemoReport::home()
+                                 + QStringLiteral("/.local/share/uv/python/cpython-3.11.0-linux-x86_64-gnu")};
+            r.entries = {trashed, failed, command, deleted, archives, pythons};
         } else {
             static const QStringList caches{QStringLiteral("npm cache"), QStringLiteral("pnpm store"),
                                             QStringLiteral("Yarn cache")};

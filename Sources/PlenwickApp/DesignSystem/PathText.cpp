@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/TextMenu.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -11,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -472,15 +472,9 @@ void PathText::copy() const
 
 void PathText::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The words of Qt's own text menus, in the language Qt's translations give them.
-    QMenu menu(this);
-    QAction* copying = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
-    copying->setEnabled(!selectedText().isEmpty());
-    connect(copying, &QAction::triggered, this, [this] { copy(); });
-    QAction* all = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
-    all->setEnabled(!m_text.isEmpty());
-    connect(all, &QAction::triggered, this, [this] { select(0, m_text.size()); });
-    menu.exec(event->globalPos());
+    TextMenu::exec(
+        this, event->globalPos(), !selectedText().isEmpty(), [this] { copy(); }, !m_text.isEmpty(),
+        [this] { select(0, m_text.size()); });
 }
 
 bool PathText::event(QEvent* event)

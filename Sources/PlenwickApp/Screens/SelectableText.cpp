@@ -1,9 +1,18 @@
 #include "Screens/SelectableText.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/TextMenu.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Support/HomePath.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <algorithm>
@@ -13,7 +22,7 @@
 namespace plenwick {
 
 SelectableText::SelectableText(const QString& text, const TextStyle& style, const DynamicColor& colour, QWidget* parent)
-    : QLabel(text, parent), m_colour(colour)
+    : QLabel(parent), m_colour(colour)
 {
     setFont(style.font());
     setTextFormat(Qt::PlainText);
@@ -22,7 +31,87 @@ SelectableText::SelectableText(const QString& text, const TextStyle& style, cons
     setCursor(Qt::IBeamCursor);
     // Its caret blinks, and shows nowhere until the keys move it: the ring says the keyboard is here.
     FocusRing::attach(this, kRingRadius);
+    setText(text);
     restyle();
+}
+
+void SelectableText::setText(const QString& text)
+{
+    m_text = text;
+    const QString laidOut = HomePath::withPathsWhole(text);
+    QLabel::setText(laidOut);
+    // A reader hears the text as written, without the layout's joiners.
+    const QString name = laidOut == text ? QString() : text;
+    if (accessibleName() != name)
+        setAccessibleName(name);
+}
+
+QString SelectableText::selectedText() const
+{
+    if (!hasSelectedText())
+        return {};
+    // The label selects in its text as laid out, one place for each character and line break.
+    const qsizetype start = selectionStart();
+    const qsizetype end = start + QLabel::selectedText().size();
+    const qsizetype from = HomePath::writtenOffset(m_text, start);
+    return m_text.mid(from, HomePath::writtenOffset(m_text, end) - from);
+}
+
+void SelectableText::copy() const
+{
+    if (hasSelectedText())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void SelectableText::offerSelection() const
+{
+    // Only a text laid out with joiners needs its selection given again: the label's is the same.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (QLabel::text() != m_text && clipboard->supportsSelection() && hasSelectedText())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void SelectableText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+    offerSelection();
+}
+
+void SelectableText::mousePressEvent(QMouseEvent* event)
+{
+    // A press in the selection would drag the label's own text away, joiners and all: a press
+    // starts a new selection instead (Shift still extends the one there).
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && hasSelectedText()
+        && QLabel::text() != m_text)
+        setSelection(0, 0);
+    QLabel::mousePressEvent(event);
+}
+
+void SelectableText::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    offerSelection();
+}
+
+void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    offerSelection();
+}
+
+void SelectableText::contextMenuEvent(QContextMenuEvent* event)
+{
+    TextMenu::exec(
+        this, event->globalPos(), hasSelectedText(), [this] { copy(); }, !m_text.isEmpty(),
+        [this] {
+            setSelection(0, int(QLabel::text().size()));
+            offerSelection();
+        });
 }
 
 int SelectableText::heightForWidth(int width) const
@@ -78,7 +167,7 @@ SelectablePathText::SelectablePathText(const QString& text, const DynamicColor& 
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
-    setPlainText(text);
+    setPlainText(HomePath::withPathsWhole(text));
     // Read-only text is read by its content: a reader that names the stop first hears it too.
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -92,7 +181,7 @@ void SelectablePathText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    setPlainText(text);
+    setPlainText(HomePath::withPathsWhole(text));
     setAccessibleName(text);
     m_measuredWidth = -1;
     updateGeometry();
@@ -139,6 +228,16 @@ void SelectablePathText::resizeEvent(QResizeEvent* event)
 void SelectablePathText::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
+}
+
+QMimeData* SelectablePathText::createMimeDataFromSelection() const
+{
+    // The document holds the text as laid out, one place for each character and line break.
+    const QTextCursor cursor = textCursor();
+    const qsizetype from = HomePath::writtenOffset(m_text, cursor.selectionStart());
+    auto* data = new QMimeData;
+    data->setText(m_text.mid(from, HomePath::writtenOffset(m_text, cursor.selectionEnd()) - from));
+    return data;
 }
 
 void SelectablePathText::restyle()

@@ -3,6 +3,7 @@
 #include "Support/PathCodec.h"
 
 #include <QDir>
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -61,28 +62,64 @@ QString standardized(const QString& path, const QString& home)
     return QDir::cleanPath(expanded);
 }
 
-QString withPathsWhole(const QString& text)
+namespace {
+
+// Whether `text` holds a path with a hyphen, the only text the layout adds joiners to.
+bool joinsAny(const QString& text)
 {
-    if (!text.contains(u'/') || !(text.contains(u'-') || text.contains(u'\u2010')))
-        return text;
-    QString laidOut;
-    laidOut.reserve(text.size() + 8);
+    return text.contains(u'/') && (text.contains(u'-') || text.contains(u'\u2010'));
+}
+
+// Calls `each(c, joined)` for every character of `text` in order, `joined` when a word joiner
+// follows it as the text is laid out: after each hyphen of a word holding a "/".
+template <typename Each>
+void eachLaidOut(const QString& text, Each each)
+{
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = at;
         while (end < text.size() && !text.at(end).isSpace())
             ++end;
         const QStringView word = QStringView(text).mid(at, end - at);
         const bool path = word.contains(u'/');
-        for (const QChar c : word) {
-            laidOut.append(c);
-            if (path && (c == u'-' || c == u'\u2010'))
-                laidOut.append(QChar(wordJoiner));
-        }
+        for (const QChar c : word)
+            each(c, path && (c == u'-' || c == u'\u2010'));
         while (end < text.size() && text.at(end).isSpace())
-            laidOut.append(text.at(end++));
+            each(text.at(end++), false);
         at = end;
     }
+}
+
+} // namespace
+
+QString withPathsWhole(const QString& text)
+{
+    if (!joinsAny(text))
+        return text;
+    QString laidOut;
+    laidOut.reserve(text.size() + 8);
+    eachLaidOut(text, [&](QChar c, bool joined) {
+        laidOut.append(c);
+        if (joined)
+            laidOut.append(QChar(wordJoiner));
+    });
     return laidOut;
+}
+
+qsizetype writtenOffset(const QString& text, qsizetype laidOut)
+{
+    if (laidOut <= 0)
+        return 0;
+    if (!joinsAny(text))
+        return std::min(laidOut, text.size());
+    qsizetype written = 0;
+    qsizetype shown = 0;
+    eachLaidOut(text, [&](QChar, bool joined) {
+        if (shown >= laidOut)
+            return;
+        ++written;
+        shown += joined ? 2 : 1;
+    });
+    return written;
 }
 
 } // namespace plenwick::HomePath

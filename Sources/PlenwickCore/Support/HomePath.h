@@ -35,5 +35,9 @@ constexpr char16_t wordJoiner = u'\u2060';
 // "saved.json"). A word joiner after each of its hyphens keeps them together. For the laying out
 // alone: what a label holds and a reader hears stays `text`.
 QString withPathsWhole(const QString& text);
+// Where offset `laidOut` of withPathsWhole(text) stands in `text` (a joiner's place is the
+// hyphen's end): what a selection made in the text as laid out holds of the text as written, so
+// that what is copied is what was written.
+qsizetype writtenOffset(const QString& text, qsizetype laidOut);
 
 } // namespace plenwick::HomePath

@@ -17,23 +17,28 @@
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
 #include "Screens/SelectableText.h"
+#include "Support/HomePath.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScopedOverride.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <limits>
@@ -710,6 +715,60 @@ TEST_F(Components, SafetyEvidenceListsConcernsAndInFullFormTheReassuringSignals)
     box.resize(300, box.heightForWidth(300) > 0 ? box.heightForWidth(300) : box.sizeHint().height());
     ViewEnvironment::setAppearance(&box, Appearance::dark);
     EXPECT_EQ(rgb(pixel(picture(box), 150, 5)), QStringLiteral("#2B1618"));
+}
+
+// A selectable text lays a path out whole (a word joiner after each hyphen of its names), yet
+// what it says it holds, what a reader hears and what the user copies (the keys, the menu) is the
+// text as written, a part of it too; a path in a selectable command line alike.
+TEST_F(Components, ASelectableTextLaysAPathOutWholeAndCopiesItAsWritten)
+{
+    const QString joiner(QChar(HomePath::wordJoiner));
+    const QString written = QStringLiteral("/home/u/.nvm/node-v18.17.0-linux-x64\n/home/u/.cache/a well-known-name");
+    SelectableText text(written, Type::path, Palette::secondary);
+    text.resize(200, 120);
+    text.show();
+    EXPECT_EQ(text.text(), written);
+    EXPECT_EQ(text.QLabel::text(), HomePath::withPathsWhole(written));
+    EXPECT_TRUE(text.QLabel::text().contains(QStringLiteral("node-") + joiner + QStringLiteral("v18")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&text)->text(QAccessible::Name), written);
+
+    QClipboard* clipboard = QApplication::clipboard();
+    text.setFocus();
+    text.setSelection(0, int(text.QLabel::text().size()));
+    EXPECT_EQ(text.selectedText(), written);
+    clipboard->clear();
+    QTest::keySequence(&text, QKeySequence::Copy);
+    EXPECT_EQ(clipboard->text(), written);
+    // "v18.17.0-linux" of the first path, chosen in the text as laid out.
+    const qsizetype from = text.QLabel::text().indexOf(QStringLiteral("v18"));
+    const qsizetype to = text.QLabel::text().indexOf(QStringLiteral("linux")) + 5;
+    text.setSelection(int(from), int(to - from));
+    EXPECT_EQ(text.selectedText(), QStringLiteral("v18.17.0-linux"));
+    // The menu's Copy.
+    clipboard->clear();
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->actions().first()->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), text.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&text, &menuAsked);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("v18.17.0-linux"));
+    // Plain text is laid out as it is, and read by the label itself.
+    text.setText(QStringLiteral("a well-known name"));
+    EXPECT_EQ(text.QLabel::text(), QStringLiteral("a well-known name"));
+    EXPECT_TRUE(text.accessibleName().isEmpty());
+
+    SelectablePathText command(QStringLiteral("git clone git@example.org:me/my-app.git ~/Code/my-app"));
+    command.resize(200, 80);
+    command.show();
+    EXPECT_TRUE(command.toPlainText().contains(QStringLiteral("my-") + joiner + QStringLiteral("app")));
+    EXPECT_EQ(command.text(), QStringLiteral("git clone git@example.org:me/my-app.git ~/Code/my-app"));
+    command.selectAll();
+    clipboard->clear();
+    QTest::keySequence(&command, QKeySequence::Copy);
+    EXPECT_EQ(clipboard->text(), command.text());
 }
 
 // Wrapping texts remember their heights per width; a new text, style or font is measured again.

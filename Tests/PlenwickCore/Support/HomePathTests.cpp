@@ -1,5 +1,6 @@
 #include "Support/HomePath.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -39,6 +40,40 @@ TEST(HomeLocation, JoinsRelativeLocationsUnderTheHomeFolder)
     EXPECT_EQ(HomePath::location(QStringLiteral("/home/al"), QStringLiteral("Library/Caches")),
               QStringLiteral("/home/al/Library/Caches"));
     EXPECT_EQ(HomePath::location(QStringLiteral("/home/al"), QString()), QStringLiteral("/home/al"));
+}
+
+// A selection of a text laid out with its paths whole stands for the same characters of the
+// text as written, whichever characters it takes: the layout's joiners are nothing of the text,
+// and one a text itself holds stays its own.
+TEST(HomePathsWhole, ASelectionOfTheTextAsLaidOutIsThatOfTheTextAsWritten)
+{
+    const QString joiner(QChar(HomePath::wordJoiner));
+    const QStringList texts{
+        QStringLiteral("~/.config/Plenwick/changes-not-saved.json"),
+        QStringLiteral(
+            "Moved /home/u/.nvm/node-v18.17.0-linux-x64/bin\n/home/u/.pyenv/versions/3.11.0 on a well-known day"),
+        QStringLiteral("a well-known name without a path"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString laidOut = HomePath::withPathsWhole(text);
+        EXPECT_EQ(laidOut.contains(joiner), text.contains(u'/') && text.contains(u'-'));
+        for (qsizetype from = 0; from <= laidOut.size(); ++from) {
+            for (qsizetype to = from; to <= laidOut.size(); ++to) {
+                const qsizetype start = HomePath::writtenOffset(text, from);
+                const QString written = text.mid(start, HomePath::writtenOffset(text, to) - start);
+                ASSERT_EQ(written, laidOut.mid(from, to - from).remove(joiner)) << from << "–" << to;
+            }
+        }
+    }
+    // A joiner written in a path's name is the text's own: the layout adds one beside it.
+    const QString own = QStringLiteral("/x/odd-") + joiner + QStringLiteral("name");
+    const QString laidOut = HomePath::withPathsWhole(own);
+    EXPECT_EQ(laidOut, QStringLiteral("/x/odd-") + joiner + joiner + QStringLiteral("name"));
+    EXPECT_EQ(HomePath::writtenOffset(own, laidOut.size()), own.size());
+    EXPECT_EQ(HomePath::writtenOffset(own, 8), 7);
+    EXPECT_EQ(HomePath::writtenOffset(own, 9), 8);
 }
 
 } // namespace plenwick

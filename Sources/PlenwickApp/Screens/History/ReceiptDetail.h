@@ -25,7 +25,6 @@
 #include <optional>
 
 class QVBoxLayout;
-class QLabel;
 
 namespace plenwick {
 
@@ -34,6 +33,7 @@ class ClassificationBadge;
 class Dot;
 class KeyboardList;
 class RegenerationView;
+class SelectableText;
 class StyledLabel;
 class TextLinkButton;
 
@@ -68,7 +68,7 @@ private:
     StyledLabel* m_word;
     StyledLabel* m_bytes;
     QVBoxLayout* m_details;
-    QLabel* m_paths;
+    SelectableText* m_paths;
     TextLinkButton* m_trashLink = nullptr;
     StyledLabel* m_trashGone = nullptr;
     StyledLabel* m_commandNote = nullptr;

@@ -22,6 +22,7 @@
 #include "Screens/Cleanup/CleanupInspector.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/ListAndDetail.h"
+#include "Screens/SelectableText.h"
 #include "Support/AppFixture.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ByteFormat.h"
@@ -771,7 +772,8 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
     m.setSelection({crafted.id});
     m.requestClean();
     CleanSheet sheet(m);
-    const QString shown = child<QLabel>(&sheet, QStringLiteral("itemPaths"))->text();
+    // The text as written: laid out, a path's hyphens are joined to what follows them.
+    const QString shown = child<SelectableText>(&sheet, QStringLiteral("itemPaths"))->text();
     EXPECT_EQ(shown, folder + QStringLiteral("\\n/etc\n") + folder + QStringLiteral("\\u202E"));
 }
 

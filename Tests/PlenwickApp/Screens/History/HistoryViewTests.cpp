@@ -15,9 +15,11 @@
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/History/TextLinkButton.h"
+#include "Screens/SelectableText.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/FocusTold.h"
+#include "Support/HomePath.h"
 #include "Support/LanguageOverride.h"
 #include "Support/Plural.h"
 #include "Support/NumberLocaleOverride.h"
@@ -30,8 +32,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -54,6 +60,20 @@ ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0)
     e.paths = {QStringLiteral("/home/u/") + id};
     return e;
 }
+
+// The width the smallest window (1060 × 680) gives the screen.
+constexpr int kSmallestScreen = 759;
+
+// The interface's own catalogues for one test, and its language put back after it.
+struct InterfaceCatalogues {
+    InterfaceCatalogues() { CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder()); }
+    ~InterfaceCatalogues()
+    {
+        InterfaceStrings::setLanguage(previous);
+        CoreStrings::setApplicationCatalogues(QString());
+    }
+    const std::optional<QString> previous = InterfaceStrings::language();
+};
 
 class HistoryScreen : public testkit::ScreenTest<HistoryView> {
 protected:
@@ -646,14 +666,7 @@ TEST_F(HistoryScreen, MovingBetweenReceiptsWhoseWaysBackAreActionsShowsEachOnesO
 // build cache read "Cache de / compilatio / n" in French, squeezed by "Supprimé par une commande".
 TEST_F(HistoryScreen, EntryTitlesBreakBetweenWordsInTheSmallestWindow)
 {
-    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
-    const std::optional<QString> previous = InterfaceStrings::language();
-    const auto restore = qScopeGuard([&] {
-        InterfaceStrings::setLanguage(previous);
-        CoreStrings::setApplicationCatalogues(QString());
-    });
-    // The width the smallest window (1060 × 680) gives the screen.
-    constexpr int kScreen = 759;
+    const InterfaceCatalogues catalogues;
     struct Case {
         const char* language;
         const char* title;
@@ -672,7 +685,7 @@ TEST_F(HistoryScreen, EntryTitlesBreakBetweenWordsInTheSmallestWindow)
         command.action = QStringLiteral("docker builder prune --force");
         record({{command, entry(QStringLiteral("npm cache"), RemovalMethod::deleted, 1'250'000'000)}});
         makeView();
-        view->resize(kScreen, 900);
+        view->resize(kSmallestScreen, 900);
         view->select(0);
         QCoreApplication::processEvents();
         StyledLabel* title = nullptr;
@@ -688,6 +701,88 @@ TEST_F(HistoryScreen, EntryTitlesBreakBetweenWordsInTheSmallestWindow)
         QWidget* row = title->parentWidget();
         for (auto* label : row->findChildren<StyledLabel*>(QString(), Qt::FindDirectChildrenOnly))
             EXPECT_LE(label->geometry().right(), row->contentsRect().right()) << label->text().toStdString();
+        view.reset();
+        QFile::remove(model->historyDirectory() + QStringLiteral("/history.json"));
+    }
+}
+
+// The lines a selectable text shows at the width it has, as its own document lays them out,
+// each path (a line of the text) apart.
+QList<QStringList> shownLines(SelectableText* text)
+{
+    text->grab();
+    QList<QStringList> paths;
+    const auto* document = text->findChild<QTextDocument*>();
+    if (!document)
+        return paths;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QStringList lines;
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.append(block.text().mid(line.textStart(), line.textLength()).remove(QChar(HomePath::wordJoiner)));
+        }
+        paths.append(lines);
+    }
+    return paths;
+}
+
+// What went, in the smallest window, English and German: a path breaks after a "/", never at a
+// hyphen inside a name ("node-" / "v18.17.0-linux-x64", "cpython-" / "3.11.0-linux"), wherever
+// the line's end meets it; a hyphenated word that is no path still breaks at its hyphens.
+TEST_F(HistoryScreen, WhatWentBreaksAPathOnlyAfterASlashInTheSmallestWindow)
+{
+    const InterfaceCatalogues catalogues;
+    // Folders of every length before the names, so that the end of a line meets each hyphen.
+    QStringList paths;
+    for (int length = 1; length <= 40; ++length) {
+        const QString folder(length, u'f');
+        paths << QStringLiteral("/home/u/.nvm/versions/%1/node-v18.17.0-linux-x64/lib/node_modules").arg(folder)
+              << QStringLiteral("/home/u/.local/share/uv/%1/cpython-3.11.0-linux-x86_64-gnu/lib").arg(folder);
+    }
+    ReceiptEntry went = entry(QStringLiteral("Node toolchains"), RemovalMethod::trashed, 2'000'000'000);
+    went.paths = paths;
+    ReceiptEntry command = entry(QStringLiteral("Cargo cache"), RemovalMethod::command, 1'000'000'000);
+    command.action = QStringLiteral("cargo-cache --remove-dir=git-db,git-repos,registry-sources,registry-crate-cache,"
+                                    "registry-index-and-every-other-kind-of-entry-it-keeps --autoclean");
+    struct Case {
+        const char* language;
+        const char* what;
+    };
+    const Case cases[] = {{"en", "English"}, {"de", "German"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        record({{went, command}});
+        makeView();
+        view->resize(kSmallestScreen, 900);
+        view->select(0);
+        QCoreApplication::processEvents();
+        SelectableText* pathText = nullptr;
+        SelectableText* actionText = nullptr;
+        for (auto* text : view->findChildren<SelectableText*>(QStringLiteral("entryPaths"))) {
+            if (!text->isVisibleTo(view.get()))
+                continue;
+            if (text->text() == paths.join(u'\n'))
+                pathText = text;
+            else if (text->text() == *command.action)
+                actionText = text;
+        }
+        ASSERT_TRUE(pathText && actionText);
+        const QList<QStringList> shown = shownLines(pathText);
+        ASSERT_EQ(shown.size(), paths.size());
+        for (qsizetype p = 0; p < shown.size(); ++p) {
+            // Each path runs onto more than one line, and each line but its last ends after a "/".
+            EXPECT_GT(shown.at(p).size(), 1) << paths.at(p).toStdString();
+            EXPECT_EQ(shown.at(p).join(QString()), paths.at(p));
+            for (qsizetype l = 0; l + 1 < shown.at(p).size(); ++l)
+                EXPECT_TRUE(shown.at(p).at(l).endsWith(u'/'))
+                    << "\"" << shown.at(p).at(l).toStdString() << "\" of " << paths.at(p).toStdString();
+        }
+        const QStringList action = shownLines(actionText).value(0);
+        EXPECT_TRUE(std::any_of(action.cbegin(), action.cend() - 1, [](const QString& line) {
+            return line.trimmed().endsWith(u'-');
+        })) << action.join(QStringLiteral(" | ")).toStdString();
         view.reset();
         QFile::remove(model->historyDirectory() + QStringLiteral("/history.json"));
     }
