@@ -374,13 +374,15 @@ void PlenwickApp::tellNotSaved(std::function<void()> then)
     // What the file took meanwhile (the lock let go during the quit's wait, another copy stored the
     // same) is not named: only what the file still lacks.
     changes.settleHeld();
-    const QStringList notSaved = SettingsChanges::names(changes.standing());
-    if (notSaved.isEmpty()) {
+    // Told even where no change stands: a record left behind, or a drop that could not be carried
+    // out, decides what the next start does.
+    const std::optional<SettingsChanges::Telling> telling = changes.quitTelling();
+    if (!telling) {
         then();
         return;
     }
-    const QString title = SettingsChanges::title(notSaved.size());
-    const QString sentence = changes.quitSentence(notSaved);
+    const QString& title = telling->title;
+    const QString& sentence = telling->sentence;
     if (!m_quietQuit) {
         m_telling = true;
         m_model->showAlert(Alert{Alert::Style::warning, title, sentence, {}, QStringLiteral("settingsNotSavedAlert")});

@@ -7,7 +7,6 @@ quit names only what the user last said. Room is made, the lock goes, the progra
 the file takes ~/Elsewhere, still protects the registry, and a clean-up leaves the registry whole."""
 
 import fcntl
-import json
 import os
 import subprocess
 import sys
@@ -17,25 +16,6 @@ from session import Session
 
 REGISTRY = ".cargo/registry"
 STOP = f"Stop protecting ~/{REGISTRY}"
-
-
-def files_in(folder):
-    return sum(len(names) for _, _, names in os.walk(folder))
-
-
-def protected(s):
-    return sorted(session.preferences(s.home).get("plenwick.protectedPaths", []))
-
-
-def record_path(s):
-    return os.path.join(s.home, ".config", "Plenwick", "changes-not-saved.json")
-
-
-def record(s):
-    if not os.path.exists(record_path(s)):
-        return []
-    with open(record_path(s), encoding="utf-8") as f:
-        return [change["name"] for change in json.load(f)["changes"]]
 
 
 def fill(folder):
@@ -60,7 +40,7 @@ def scenario():
     with Session("settings_full_volume") as s:
         s.prepare_home()
         registry = f"{s.home}/{REGISTRY}"
-        files = files_in(registry)
+        files = session.files_in(registry)
         elsewhere = os.path.join(s.home, "Elsewhere")
         os.makedirs(elsewhere, exist_ok=True)
         folder = os.path.join(s.home, ".config", "Plenwick")
@@ -85,21 +65,21 @@ def scenario():
             s.click(s.reveal(program, "push button", "Add a protected path"))
             s.choose_folder(program, elsewhere)
             program.wait(None, lambda n: n.startswith("Protect ~/Elsewhere was not saved"), timeout=30)
-            session.wait_for("both kept beside the settings", lambda: record(s) == [STOP, "Protect ~/Elsewhere"])
+            session.wait_for("both kept beside the settings", lambda: session.record(s.home) == [STOP, "Protect ~/Elsewhere"])
 
             s.step("The volume fills; the first change is dropped")
             filler = fill(folder)
             s.click(s.reveal(program, "push button", f"Drop change: {STOP}"))
             program.wait_gone(None, lambda n: n.startswith(f"{STOP} was not saved"))
-            session.wait_for("the record to say the last word", lambda: STOP not in record(s))
-            s.check(record(s) in ([], ["Protect ~/Elsewhere"]), f"the record holds no earlier word: {record(s)}")
+            session.wait_for("the record to say the last word", lambda: STOP not in session.record(s.home))
+            s.check(session.record(s.home) in ([], ["Protect ~/Elsewhere"]), f"the record holds no earlier word: {session.record(s.home)}")
             s.screenshot("dropped-on-a-full-volume")
 
             s.step("A second start hands over and leaves the record as it is")
-            kept = open(record_path(s), "rb").read() if os.path.exists(record_path(s)) else None
+            kept = open(session.record_path(s.home), "rb").read() if os.path.exists(session.record_path(s.home)) else None
             second = s.launch()
             s.check(second.exit_code() == 0, "the second start hands over and exits with 0")
-            now = open(record_path(s), "rb").read() if os.path.exists(record_path(s)) else None
+            now = open(session.record_path(s.home), "rb").read() if os.path.exists(session.record_path(s.home)) else None
             s.check(now == kept, "the record byte for byte")
 
             s.step("Ctrl+Q names the user's last word only")
@@ -116,14 +96,14 @@ def scenario():
             lock.close()
             program = s.launch()
             program.wait_report()
-            if record(s) == [] and protected(s) == [registry]:
+            if session.record(s.home) == [] and session.protected_paths(s.home) == [registry]:
                 # The record could not be kept: the quit said so; nothing earlier came back.
                 s.check("could not keep it" in said, f"the quit said it was not kept: {said!r}")
             else:
                 session.wait_for("the file to take the last word",
-                                 lambda: protected(s) == sorted([registry, elsewhere]), timeout=60)
-            session.wait_for("the record to go", lambda: record(s) == [])
-            s.check(registry in protected(s), f"the registry stays protected: {protected(s)}")
+                                 lambda: session.protected_paths(s.home) == sorted([registry, elsewhere]), timeout=60)
+            session.wait_for("the record to go", lambda: session.record(s.home) == [])
+            s.check(registry in session.protected_paths(s.home), f"the registry stays protected: {session.protected_paths(s.home)}")
 
             s.step("A clean-up leaves the registry whole")
             s.click(program.wait("push button", "Rescan", states=("enabled",)))
@@ -133,7 +113,7 @@ def scenario():
             done = program.wait("push button", "Done", timeout=60)
             s.click(done)
             program.wait_gone("dialog")
-            s.check(files_in(registry) == files, f"the registry keeps its {files} files: {files_in(registry)}")
+            s.check(session.files_in(registry) == files, f"the registry keeps its {files} files: {session.files_in(registry)}")
             s.check(s.quit(program) == 0, "quitting exits with 0")
         finally:
             for program in s.programs:

@@ -11,7 +11,6 @@ the file takes its change stays where it is, shown as saved, and the press write
 the row goes once the pointer leaves."""
 
 import fcntl
-import json
 import os
 import sys
 import time
@@ -22,22 +21,6 @@ from session import Session
 
 REGISTRY = ".cargo/registry"
 CHIP = f"Stop protecting ~/{REGISTRY}"
-
-
-def files_in(folder):
-    return sum(len(names) for _, _, names in os.walk(folder))
-
-
-def protected(s):
-    return session.preferences(s.home).get("plenwick.protectedPaths", [])
-
-
-def record(s):
-    path = os.path.join(s.home, ".config", "Plenwick", "changes-not-saved.json")
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as f:
-        return [change["name"] for change in json.load(f)["changes"]]
 
 
 def refill(s):
@@ -67,7 +50,7 @@ def clean_leaves(s, program, folder, files, what):
     s.screenshot(f"{what}-done")
     s.click(done)
     program.wait_gone("dialog")
-    left = files_in(folder)
+    left = session.files_in(folder)
     s.check(left == files, f"{what}: the folder keeps its {files} files: {left}")
     return told
 
@@ -76,7 +59,7 @@ def scenario():
     with Session("settings_not_saved") as s:
         s.prepare_home()
         registry = f"{s.home}/{REGISTRY}"
-        files = files_in(registry)
+        files = session.files_in(registry)
         session.write_preferences(s.home, {"plenwick.onboarded": True, "plenwick.protectedPaths": [registry]})
         lock_path = os.path.join(s.home, ".config", "Plenwick", ".preferences.json.lock")
         program = s.launch()
@@ -109,20 +92,20 @@ def scenario():
         fcntl.flock(lock, fcntl.LOCK_UN)
         lock.close()
         time.sleep(3)
-        s.check(protected(s) == [registry], f"the dropped change never landed: {protected(s)}")
+        s.check(session.protected_paths(s.home) == [registry], f"the dropped change never landed: {session.protected_paths(s.home)}")
         s.check(program.find("push button", CHIP) is not None, "the chip stays, unmarked")
         clean_leaves(s, program, registry, files, "after-the-drop")
 
         s.step("Protected again while the lock is kept, then Ctrl+Q")
         settings(s, program)
         s.click(s.reveal(program, "push button", CHIP))
-        session.wait_for("the protection to leave the file", lambda: protected(s) == [])
+        session.wait_for("the protection to leave the file", lambda: session.protected_paths(s.home) == [])
         lock = open(lock_path, "a")
         fcntl.flock(lock, fcntl.LOCK_EX)
         s.click(s.reveal(program, "push button", "Add a protected path"))
         s.choose_folder(program, registry)
         program.wait(None, lambda n: n.startswith(f"Protect ~/{REGISTRY} was not saved"), timeout=30)
-        s.check(record(s) == [f"Protect ~/{REGISTRY}"], f"kept beside the settings: {record(s)}")
+        s.check(session.record(s.home) == [f"Protect ~/{REGISTRY}"], f"kept beside the settings: {session.record(s.home)}")
         told = s.quit_told_not_saved(program)
         said = told.description()
         s.check("Plenwick keeps the change and tries to save it again at its next start." in said,
@@ -151,9 +134,9 @@ def scenario():
         s.step("The lock goes")
         fcntl.flock(lock, fcntl.LOCK_UN)
         lock.close()
-        session.wait_for("the file to take the protection", lambda: protected(s) == [registry], timeout=60)
+        session.wait_for("the file to take the protection", lambda: session.protected_paths(s.home) == [registry], timeout=60)
         program.wait_gone(None, lambda n: n.startswith(f"Protect ~/{REGISTRY} was not saved"))
-        session.wait_for("the record to go", lambda: record(s) == [])
+        session.wait_for("the record to go", lambda: session.record(s.home) == [])
 
         s.step("Drop change under the pointer as the file takes the change")
         lock = open(lock_path, "a")
@@ -164,7 +147,7 @@ def scenario():
         s.point(*drop.centre)
         fcntl.flock(lock, fcntl.LOCK_UN)
         lock.close()
-        session.wait_for("the file to take it", lambda: protected(s) == [], timeout=60)
+        session.wait_for("the file to take it", lambda: session.protected_paths(s.home) == [], timeout=60)
         saved = program.wait(None, f"{CHIP} was saved.", what="the row, shown as saved")
         s.screenshot("saved-under-the-pointer")
         still = program.find("push button", f"Drop change: {CHIP}")
@@ -172,7 +155,7 @@ def scenario():
                 f"its Drop change stays under the pointer: {drop.box} then {still.box if still else None}")
         s.check(saved.role == "notification", f"the saved line reads as the line it was: {saved.role}")
         s.x(["xdotool", "click", "1"])
-        session.wait_for("the drop to write the protection back", lambda: protected(s) == [registry], timeout=60)
+        session.wait_for("the drop to write the protection back", lambda: session.protected_paths(s.home) == [registry], timeout=60)
         s.check(s.reveal(program, "push button", CHIP) is not None, "the folder's chip is back")
         # The pointer leaves the changes: what was saved leaves with it.
         s.point(*program.wait("page tab", "Settings").centre)

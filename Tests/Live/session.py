@@ -1049,15 +1049,16 @@ class Session:
         self.key("ctrl+q")
         return program.exit_code()
 
-    def quit_told_not_saved(self, program):
-        """Ctrl+Q in the program's window, which keeps a change the settings file did not take: the
-        alert or dialog that says so, once it shows (the program waits for it to be closed)."""
+    def quit_told_not_saved(self, program, title="A change to your settings was not saved"):
+        """Ctrl+Q in the program's window, which keeps a change the settings file did not take (or
+        leaves its record of them as the next start should hear of): the alert or dialog titled
+        `title` that says so, once it shows (the program waits for it to be closed)."""
         self.activate(program)
         self.key("ctrl+q")
         return wait_for(
-            "the program to say which change was not saved",
+            "the program to say what was not saved",
             lambda: next((n for n in program.nodes() if n.role in ("alert", "dialog")
-                          and n.name == "A change to your settings was not saved"), None), timeout=30)
+                          and n.name == title), None), timeout=30)
 
     def activate(self, program):
         """Gives the program's main window the keyboard, as a click on its title bar would."""
@@ -1273,6 +1274,29 @@ def preferences(home):
     path = os.path.join(home, ".config", "Plenwick", "preferences.json")
     with open(path, encoding="utf-8") as f:
         return json.load(f)
+
+
+def files_in(folder):
+    """How many files the tree at `folder` holds."""
+    return sum(len(names) for _, _, names in os.walk(folder))
+
+
+def protected_paths(home):
+    """The paths the settings file protects, sorted."""
+    return sorted(preferences(home).get("plenwick.protectedPaths", []))
+
+
+def record_path(home):
+    """Where the program keeps the changes to its settings that the file did not take."""
+    return os.path.join(home, ".config", "Plenwick", "changes-not-saved.json")
+
+
+def record(home):
+    """The names of the changes kept in the record of changes not saved; none without a record."""
+    if not os.path.exists(record_path(home)):
+        return []
+    with open(record_path(home), encoding="utf-8") as f:
+        return [change["name"] for change in json.load(f)["changes"]]
 
 
 def history(home):

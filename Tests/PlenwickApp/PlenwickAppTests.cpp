@@ -555,6 +555,61 @@ TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
     }
 }
 
+// What the program leaves in the record of changes not saved decides what the next start does:
+// where a drop could not reach it (something stands in its place now), the quit says so, though
+// no change stands any more, and is not counted as a change.
+TEST_F(Shell, AQuitTellsWhatItLeftInTheRecordThoughNoChangeStands)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const QString record = NotSavedRecord::beside(path).path();
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    QList<Alert> alerts;
+    app = makeApp({QStringLiteral("plenwick"), QStringLiteral("--validation")}, [&](AppModel::Services& services) {
+        services.preferences = settings;
+        services.desktop.showAlert = [&](const Alert& alert) {
+            alerts.append(alert);
+            return 0;
+        };
+    });
+    ASSERT_TRUE(app->start());
+    SettingsChanges& changes = app->model().settingsChanges();
+    {
+        const testkit::ForeignLock held(LockedFile(path).lockPath());
+        ASSERT_TRUE(held.ok());
+        const testkit::ShortLockWait briefly(std::chrono::milliseconds(100));
+        changes.ask(nullptr, {QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey, folder, true});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !changes.writesPending() && !changes.standing().isEmpty() && QFile::exists(record); }, 10000));
+        app->model().awaitScreenWork();
+        // A folder with something in it takes the record's place: it can be neither rewritten nor
+        // taken away.
+        ASSERT_TRUE(QFile::remove(record));
+        ASSERT_TRUE(QDir().mkpath(record + QStringLiteral("/inside")));
+        ASSERT_TRUE(changes.drop(changes.standing().first().serial));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return changes.standing().size() == 1
+                    && changes.standing().first().record == SettingsChanges::RecordTrouble::left;
+            },
+            10000));
+    }
+    exits.clear();
+    app->quit(PlenwickApp::QuitBy::user);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 20000));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().name, QStringLiteral("settingsNotSavedAlert"));
+    EXPECT_EQ(alerts.first().message, QStringLiteral("The record of your changes not saved needs attention"));
+    EXPECT_TRUE(alerts.first().informativeText.startsWith(
+        QStringLiteral("~/.config/Plenwick/changes-not-saved.json stands where a plain file should be, and Plenwick "
+                       "could not write the record there (")));
+    EXPECT_TRUE(alerts.first().informativeText.endsWith(
+        QStringLiteral("at the next start nothing is removed until you move it aside or drop it in Settings.")));
+    EXPECT_TRUE(settings.protectedPaths().isEmpty());
+    app.reset();
+}
+
 // Whether the process `pid` has a handler of its own for `signal` (its "SigCgt" mask).
 bool catches(qint64 pid, int signal)
 {

@@ -9,10 +9,13 @@
 #include "Operations/SettingsChanges.h"
 #include "Platform/LockedFile.h"
 
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace plenwick::testkit {
 
@@ -84,6 +87,19 @@ protected:
     Asked protecting(const QString& folder) const
     {
         return {QStringLiteral("Protect ~/Work"), Preferences::protectedPathsKey, folder, true};
+    }
+    // Fills the volume of `folder` until it takes no more; the filler goes with the value.
+    static std::shared_ptr<void> fill(const QString& folder)
+    {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {}
+        // The last few bytes of a page, too.
+        while (::write(fd, "x", 1) > 0) {}
+        ::close(fd);
+        return std::shared_ptr<void>(nullptr, [path](void*) { ::unlink(path.constData()); });
     }
 };
 

@@ -24,10 +24,12 @@ namespace plenwick {
 
 namespace {
 
-NotSavedRecord::Reading unreadable(const QString& why)
+NotSavedRecord::Reading unreadable(const QString& why,
+                                   NotSavedRecord::Reading::Kind kind = NotSavedRecord::Reading::Kind::other)
 {
     NotSavedRecord::Reading reading;
     reading.problem = why;
+    reading.kind = kind;
     return reading;
 }
 
@@ -64,6 +66,13 @@ SettingsChanges::Asked readChange(JsonReader& reader)
     return asked;
 }
 
+// Flushes the folder of `file` so that what was named or taken away there lasts through a crash;
+// a folder that is not there holds no record. False, with errno, when the flush failed.
+bool flushedOrGone(const LockedFile& file)
+{
+    return file.flushFolder() || errno == ENOENT || errno == ENOTDIR;
+}
+
 } // namespace
 
 NotSavedRecord NotSavedRecord::beside(const QString& settingsFile)
@@ -91,13 +100,13 @@ NotSavedRecord::Reading NotSavedRecord::read() const
         struct stat named {};
         if ((refused == EACCES || refused == EPERM) && ::lstat(PathCodec::encode(m_path).constData(), &named) == 0
             && S_ISREG(named.st_mode) && !FileOwner::ownedByUserOrRoot(named))
-            return unreadable(text("it belongs to another account"));
+            return unreadable(text("it belongs to another account"), Reading::Kind::ofAnother);
         return unreadable(QString::fromLocal8Bit(std::strerror(refused)));
     }
     // Another account's file in the user's folder could make the program believe the user asked
     // for what that account chose.
     if (!FileOwner::ownedByUserOrRoot(status))
-        return unreadable(text("it belongs to another account"));
+        return unreadable(text("it belongs to another account"), Reading::Kind::ofAnother);
     const std::optional<QByteArray> bytes = RegularFile::readAll(fd.get(), sizeLimit, &failure);
     if (!bytes) {
         if (failure == RegularFile::Failure::tooLarge)
@@ -106,7 +115,7 @@ NotSavedRecord::Reading NotSavedRecord::read() const
     }
     // What a rewrite that failed leaves where the record could not be taken away.
     if (bytes->isEmpty())
-        return unreadable(text("it is empty"));
+        return unreadable(text("it is empty"), Reading::Kind::empty);
     Reading reading;
     try {
         JsonReader reader(*bytes);
@@ -136,9 +145,10 @@ bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes,
         return true;
     const QByteArray path = PathCodec::encode(m_path);
     if (changes.isEmpty()) {
-        if (::unlink(path.constData()) == 0 || errno == ENOENT)
-            return true;
-        return false;
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            return false;
+        // Its going lasts through a crash as a rewrite does; no folder, no record.
+        return flushedOrGone(LockedFile(m_path));
     }
     JsonWriter writer;
     writer.beginObject();
@@ -175,8 +185,14 @@ bool NotSavedRecord::write(const QList<SettingsChanges::Asked>& changes,
         return false;
     const QByteArray bytes = writer.take();
     const bool fits = room && *room && (*room)->room() >= bytes.size();
-    const bool written = file.replace(bytes, 0600, fits ? &**room : nullptr);
-    const int error = errno;
+    int notFlushed = 0;
+    bool written = file.replace(bytes, 0600, fits ? &**room : nullptr, &notFlushed);
+    int error = errno;
+    // A rename that may not outlast a crash could bring back an earlier word: told as not written.
+    if (written && notFlushed != 0) {
+        written = false;
+        error = notFlushed;
+    }
     if (fits)
         room->reset();
     if (written && room && !*room) {
@@ -194,15 +210,20 @@ SettingsChanges::RecordLeft NotSavedRecord::takeAway() const
     if (!keeps())
         return SettingsChanges::RecordLeft::nothing;
     const QByteArray path = PathCodec::encode(m_path);
+    const LockedFile file(m_path);
     struct stat status {};
-    // Nothing there, or no folder on the way: nothing the next start could read as a record.
-    if (::lstat(path.constData(), &status) != 0)
-        return SettingsChanges::RecordLeft::nothing;
-    // Something that is no plain file reads as a record that cannot be read, as it did before.
-    if (!S_ISREG(status.st_mode))
-        return SettingsChanges::RecordLeft::unreadable;
+    if (::lstat(path.constData(), &status) == 0) {
+        // Something that is no plain file reads as a record that cannot be read, as it did before.
+        if (!S_ISREG(status.st_mode))
+            return SettingsChanges::RecordLeft::unreadable;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        // Nothing there, or no folder on the way: nothing the next start could read as a record,
+        // once the folder says so on the disk (an unlink of ours may not have reached it).
+        return flushedOrGone(file) ? SettingsChanges::RecordLeft::nothing : SettingsChanges::RecordLeft::earlier;
+    }
+    // Where it cannot even be looked at (EIO), it may stand whole: it is taken away as one that is.
     if (::unlink(path.constData()) == 0 || errno == ENOENT)
-        return SettingsChanges::RecordLeft::nothing;
+        return flushedOrGone(file) ? SettingsChanges::RecordLeft::nothing : SettingsChanges::RecordLeft::earlier;
     // The folder may not be written (a volume read-only, a folder closed): the file may still be.
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.isOpen() && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) == 0
@@ -217,8 +238,10 @@ bool NotSavedRecord::setAside() const
         return true;
     const QString aside = m_path + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    return std::rename(PathCodec::encode(m_path).constData(), PathCodec::encode(aside).constData()) == 0
-        || errno == ENOENT;
+    if (std::rename(PathCodec::encode(m_path).constData(), PathCodec::encode(aside).constData()) != 0)
+        return errno == ENOENT;
+    // Set aside for good: a crash must not bring it back under its own name.
+    return flushedOrGone(LockedFile(m_path));
 }
 
 } // namespace plenwick

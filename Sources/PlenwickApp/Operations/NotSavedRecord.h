@@ -47,10 +47,16 @@ public:
     struct Reading {
         QList<SettingsChanges::Asked> changes;
         std::optional<QString> problem;
+        // Of a record that cannot be read: one a rewrite that failed could only empty (it holds
+        // none of the user's changes), one of another account, or any other.
+        enum class Kind { other, empty, ofAnother };
+        Kind kind = Kind::other;
     };
     Reading read() const;
-    // Writes `changes` in place of the record, or takes the record away when there are none.
-    // False, with errno kept and the record as it was, when that could not be done. With `room`,
+    // Writes `changes` in place of the record, or takes the record away when there are none, as
+    // lasting as a rewrite: the folder is flushed after either, and a flush that fails is a write
+    // that failed (a crash could bring back what stood before). False, with errno, when that
+    // could not be done. With `room`,
     // the new record goes through the room kept there where it fits, and room for the next one
     // is kept there afterwards, as far as the volume has it: a volume that fills between two
     // rewrites still takes the next.
@@ -58,12 +64,15 @@ public:
     // After a rewrite failed: takes the record away, so that the next start finds no earlier
     // word of the user's (which needs no room); where it cannot be taken away, empties it (an
     // empty record cannot be read, and stops every removal until the user drops it). Says what
-    // the next start finds.
+    // the next start finds: the record as it was where neither could be done, or where its going
+    // may not outlast a crash (its folder could not be flushed), or where it cannot even be looked
+    // at (EIO).
     SettingsChanges::RecordLeft takeAway() const;
     // The room kept for the next rewrite: twice the record, at least this much.
     static constexpr qint64 roomAtLeast = 64 * 1024;
     // Renames a record that cannot be read to "<name>.unreadable-<UTC time>" beside it, kept for
-    // whoever wants to look at it. False, with errno, when that could not be done.
+    // whoever wants to look at it, and flushes its folder. False, with errno, when that could not
+    // be done.
     bool setAside() const;
 
 private:

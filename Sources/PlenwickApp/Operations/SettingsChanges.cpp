@@ -7,6 +7,7 @@
 #include "Operations/ChangeWrites.h"
 #include "Operations/NotSavedRecord.h"
 #include "Operations/ScreenWorkOperation.h"
+#include "Platform/FileOwner.h"
 #include "Platform/LockedFile.h"
 #include "Storage/StorageTrend.h"
 #include "Support/HomePath.h"
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -152,8 +154,7 @@ SettingsChanges::~SettingsChanges()
     // is written now, so that the next start finds what stood, not what stood a moment before.
     // Only by the copy that holds the record, and not over one that cannot be read.
     if (!m_recordPath.isEmpty() && ownsRecord()
-        && std::none_of(m_standing.cbegin(), m_standing.cend(),
-                        [](const Standing& s) { return s.cause == Cause::record; })
+        && std::none_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.keepsRecordAsItIs(); })
         && (m_recordWriting || m_recordKept != outstanding())) {
         const NotSavedRecord record(m_recordPath);
         if (!record.write(outstanding(), m_recordRoom.get()))
@@ -184,6 +185,26 @@ int SettingsChanges::binds(const Asked& asked)
     if (asked.key == Preferences::scheduledScansKey && !asked.adds)
         return automaticClean | scheduledRuns;
     return 0;
+}
+
+bool SettingsChanges::widens(const Asked& asked, const Preferences::Snapshot& file)
+{
+    const QString& key = asked.key;
+    if (key == Preferences::protectedPathsKey || key == Preferences::disabledModulesKey)
+        return !asked.adds;
+    // A write-back that switches the schedule back on brings the automatic clean with it where it
+    // took it (it adds as well).
+    if (key == Preferences::projectRootsKey || key == Preferences::scheduledScansKey
+        || key == Preferences::autoCleanKey)
+        return asked.adds;
+    // Runs made more often clean up sooner than the file has them.
+    if (key == Preferences::cadenceKey) {
+        const std::optional<SchedulerCadence> cadence = fromRaw<SchedulerCadence>(asked.value);
+        return !cadence || interval(*cadence) < interval(file.cadence());
+    }
+    // The language and the low-disk alerts let nothing go; anything else does (clean-ups resumed,
+    // the stored samples of the trend cleared).
+    return key != Preferences::languageKey && key != Preferences::lowDiskAlertsKey;
 }
 
 SettingsChanges::Write SettingsChanges::writeOf(const Asked& asked)
@@ -572,9 +593,14 @@ QList<SettingsChanges::Asked> SettingsChanges::outstanding() const
 
 void SettingsChanges::retry(quint64 serial)
 {
-    const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(),
-                                 [serial](const Standing& s) { return s.serial == serial; });
-    if (at == m_standing.cend() || !queueRetry(Standing(*at), std::make_shared<std::atomic<bool>>(false)))
+    const auto at =
+        std::find_if(m_standing.begin(), m_standing.end(), [serial](const Standing& s) { return s.serial == serial; });
+    if (at == m_standing.end())
+        return;
+    // The user's press: from now on it is written as any change the user made this run.
+    if (!m_retrying.contains(serial))
+        at->waitsForUser = false;
+    if (!queueRetry(Standing(*at), std::make_shared<std::atomic<bool>>(false)))
         return;
     // Settings says that it is trying.
     Q_EMIT standingChanged();
@@ -586,6 +612,18 @@ bool SettingsChanges::queueRetry(const Standing& change, const std::shared_ptr<s
 {
     if (m_retrying.contains(change.serial))
         return false;
+    if (change.record == RecordTrouble::left) {
+        // Written again as the changes stand now, once the write on its way has ended.
+        if (!ownsRecord())
+            return false;
+        m_retrying.insert(change.serial);
+        m_recordKept.reset();
+        if (m_recordWriting)
+            m_recordNext = outstanding();
+        else
+            keepRecord(outstanding());
+        return false;
+    }
     if (change.asked.key == recordKey) {
         // The record is read again, here: the user may have mended it, or the copy that kept it
         // has let it go.
@@ -621,7 +659,8 @@ void SettingsChanges::retryTogether(const std::function<bool(const Standing&)>& 
     // Those on their way already are passed over at once: a stored change that tries the rest
     // again must not cost the square of what stands.
     for (const Standing& change : QList<Standing>(m_standing)) {
-        if (!m_retrying.contains(change.serial) && which(change))
+        // A change kept from the last run that would let more go is stored by the user's press only.
+        if (!m_retrying.contains(change.serial) && !change.waitsForUser && which(change))
             queued = queueRetry(change, together) || queued;
     }
     if (!queued)
@@ -657,18 +696,26 @@ bool SettingsChanges::drop(quint64 serial)
         return true;
     }
     if (at->asked.key == recordKey) {
+        if (!droppable(*at))
+            return false;
+        const QString reason = at->reason;
         m_standing.erase(at);
         if (!ownsRecord()) {
-            // Another copy still writes it: it is set aside, unread, once this one has it.
+            // Another copy still writes it, or its lock cannot be had: it is set aside, unread, once
+            // this one has it, at the latest as it quits; the quit tells a drop it could not
+            // carry out.
             m_recordDropWhenTaken = true;
+            m_recordDropReason = reason;
             standingUpdated();
             return true;
         }
-        // Kept aside for whoever wants to look at it; the changes of this run are recorded anew.
+        // Kept aside for whoever wants to look at it; the changes of this run are recorded anew
+        // (over it, where it could not be set aside).
         if (!NotSavedRecord(m_recordPath).setAside())
             qWarning("The record of changes not saved cannot be set aside: %s", std::strerror(errno));
         m_recordNotKept.reset();
         m_recordKept.reset();
+        m_recordOnDisk.reset();
         standingUpdated();
         return true;
     }
@@ -753,6 +800,72 @@ void SettingsChanges::takeRecord()
     claimRecord();
 }
 
+namespace {
+
+// The program a process runs, as the system names its image (a replaced one is still it).
+QByteArray imageOf(const QByteArray& exe)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(exe.constData(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target)
+        return {};
+    QByteArray image(target, qsizetype(length));
+    if (image.endsWith(" (deleted)"))
+        image.chop(10);
+    return image;
+}
+
+// Whether the process `pid` runs this very program (this process included, where another model
+// of it holds the record).
+bool runsThisProgram(qint64 pid)
+{
+    if (pid == qint64(::getpid()))
+        return true;
+    const QByteArray own = imageOf("/proc/self/exe");
+    return !own.isEmpty() && own == imageOf("/proc/" + QByteArray::number(pid) + "/exe");
+}
+
+// Who keeps the record's lock: a copy of this program only where it is known to be one.
+SettingsChanges::RecordTrouble heldBy(const LockedFile& record)
+{
+    const QList<qint64> holders = record.lockHolders();
+    return std::any_of(holders.cbegin(), holders.cend(), runsThisProgram) ? SettingsChanges::RecordTrouble::heldByCopy
+                                                                          : SettingsChanges::RecordTrouble::heldByOther;
+}
+
+// Whether the lock of `record`, refused with `error`, can be had by nobody: its volume is
+// read-only, its folder cannot be made, or the account may not make a lock file in it where none
+// stands yet. Nobody can write the record then either.
+bool nobodyCanLock(const LockedFile& record, int error)
+{
+    if (error == EROFS || error == ENOENT || error == ENOTDIR)
+        return true;
+    struct stat info {};
+    return (error == EACCES || error == EPERM) && ::lstat(PathCodec::encode(record.lockPath()).constData(), &info) != 0
+        && errno == ENOENT;
+}
+
+// What keeps the record at `path` from this copy, as the sentences that name it end.
+QString troubleReason(SettingsChanges::RecordTrouble trouble, int error, const QString& path, const QString& home)
+{
+    using RecordTrouble = SettingsChanges::RecordTrouble;
+    if (trouble == RecordTrouble::heldByCopy)
+        return text("another copy of Plenwick still holds it");
+    if (trouble == RecordTrouble::heldByOther)
+        return text("another program keeps it locked");
+    const QString lock = LockedFile(path).lockPath();
+    struct stat info {};
+    if (::lstat(PathCodec::encode(lock).constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return text("%@ stands where a plain file should be", {HomePath::display(lock, home)});
+        if (!FileOwner::ownedByUserOrRoot(info))
+            return text("%@ belongs to another account", {HomePath::display(lock, home)});
+    }
+    return QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+}
+
+} // namespace
+
 void SettingsChanges::claimRecord()
 {
     if (ownsRecord())
@@ -764,55 +877,92 @@ void SettingsChanges::claimRecord()
     if (!lock->ok() && lock->error() == ENOENT && record.makeFolder(0700))
         lock.emplace(record.lock(std::chrono::milliseconds(0)));
     if (lock->isBusy()) {
-        standRecordInUse();
+        standRecordNotTaken(heldBy(record), lock->error());
+        startWatch(m_recordWatch, m_recordPath, [this] { recordLockCameFree(); });
         return;
     }
-    if (lock->ok())
+    if (lock->ok()) {
         m_recordHeld.emplace(std::move(*lock));
-    else
-        // No lock can be had there at all (a read-only volume): nobody can write the record, so it
-        // is read as it stands.
+    } else if (nobodyCanLock(record, lock->error())) {
+        // No lock can be had there by anyone (a read-only volume, a folder that cannot be made or
+        // written): nobody can write the record, so it is read as it stands.
         m_recordUnlockable = true;
+    } else {
+        // Something stands where the lock file should be, or it is another account's: another copy
+        // could write the record meanwhile, so it is neither read nor written until mended.
+        standRecordNotTaken(RecordTrouble::lockRefused, lock->error());
+        return;
+    }
+    recordTaken();
+}
+
+void SettingsChanges::recordTaken()
+{
     m_recordNotKept.reset();
     if (std::exchange(m_recordDropWhenTaken, false)) {
+        // Kept aside for whoever wants to look at it; written over where it could not be.
         if (!NotSavedRecord(m_recordPath).setAside())
             qWarning("The record of changes not saved cannot be set aside: %s", std::strerror(errno));
         m_recordKept.reset();
+        m_recordOnDisk.reset();
         standingUpdated();
         return;
     }
     loadRecord();
 }
 
-void SettingsChanges::standRecordInUse()
+void SettingsChanges::standRecordNotTaken(RecordTrouble trouble, int error)
 {
-    // What that copy keeps in it is not known yet: it binds as a record that cannot be read does.
-    Standing inUse;
-    inUse.serial = ++m_lastSerial;
-    inUse.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
-    inUse.binds = binds(inUse.asked);
-    inUse.cause = Cause::record;
-    inUse.reason = recordInUseReason();
+    // What it keeps is not known meanwhile: it binds as a record that cannot be read does, unless
+    // the user dropped it already.
+    Standing entry;
+    entry.serial = ++m_lastSerial;
+    entry.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
+    entry.binds = binds(entry.asked);
+    entry.cause = Cause::record;
+    entry.error = error;
+    entry.record = trouble;
+    entry.reason = troubleReason(trouble, error, m_recordPath, m_home);
     if (!m_recordDropWhenTaken)
-        m_standing.prepend(inUse);
-    m_recordNotKept = inUse.reason;
+        m_standing.prepend(entry);
+    m_recordNotKept = entry.reason;
     standingUpdated();
-    startWatch(m_recordWatch, m_recordPath, [this] { recordLockCameFree(); });
 }
 
 void SettingsChanges::recordLockCameFree()
 {
-    const auto at = std::find_if(m_standing.cbegin(), m_standing.cend(), [this](const Standing& s) {
-        return s.cause == Cause::record && s.reason == recordInUseReason();
+    m_standing.removeIf([](const Standing& s) {
+        return s.record == RecordTrouble::heldByCopy || s.record == RecordTrouble::heldByOther;
     });
-    if (at != m_standing.cend())
-        m_standing.erase(at);
     claimRecord();
 }
 
-QString SettingsChanges::recordInUseReason()
+void SettingsChanges::claimRecordAtQuit()
 {
-    return text("another copy of Plenwick still holds it");
+    if (m_recordPath.isEmpty() || !m_recordTaken || ownsRecord() || m_recordClaimAtQuit)
+        return;
+    // Only where there is something to set aside or to keep.
+    if (!m_recordDropWhenTaken && outstanding().isEmpty())
+        return;
+    m_recordClaimAtQuit = true;
+    const LockedFile record(m_recordPath);
+    const std::chrono::milliseconds wait =
+        LockedFile::lockWaitForTests.value_or(record.writerWait(NotSavedRecord::sizeLimit));
+    auto taken = std::make_shared<std::optional<LockedFile::Lock>>();
+    m_threads.start([link = m_threads.link(), self = this, record, wait, taken] {
+        LockedFile::Lock lock = record.lock(wait);
+        if (lock.ok())
+            taken->emplace(std::move(lock));
+        link->post<QObject>([self, taken](QObject&) {
+            self->m_recordClaimAtQuit = false;
+            if (*taken && !self->ownsRecord()) {
+                self->m_recordHeld.emplace(std::move(**taken));
+                self->m_standing.removeIf([](const Standing& s) { return s.keepsRecordAsItIs(); });
+                self->recordTaken();
+            }
+            Q_EMIT self->ended();
+        });
+    });
 }
 
 void SettingsChanges::loadRecord()
@@ -827,14 +977,19 @@ void SettingsChanges::loadRecord()
         unreadable.binds = binds(unreadable.asked);
         unreadable.cause = Cause::record;
         unreadable.reason = *reading.problem;
+        unreadable.record = reading.kind == NotSavedRecord::Reading::Kind::empty ? RecordTrouble::empty
+            : reading.kind == NotSavedRecord::Reading::Kind::ofAnother           ? RecordTrouble::ofAnother
+                                                                                 : RecordTrouble::unreadable;
         m_standing.prepend(unreadable);
         m_recordNotKept = *reading.problem;
+        m_recordOnDisk.reset();
         standingUpdated();
         return;
     }
     m_recordNotKept.reset();
     // What the record holds is what it should hold: no need to write it again as it stands.
     m_recordKept = reading.changes;
+    m_recordOnDisk = reading.changes;
     // The settings are read only where the record holds a change: most starts find none.
     if (!reading.changes.isEmpty())
         m_fileReading = m_preferences.read();
@@ -844,7 +999,7 @@ void SettingsChanges::loadRecord()
     QHash<QString, quint64> standingBySubject;
     for (const Standing& change : std::as_const(m_standing))
         standingBySubject.insert(subjectOf(change.asked), change.serial);
-    bool added = false;
+    bool tryNow = false;
     for (const Asked& asked : lastWords(reading.changes)) {
         const QString subject = subjectOf(asked);
         // A change of this run of the same setting, or one the file already holds, says more.
@@ -855,6 +1010,9 @@ void SettingsChanges::loadRecord()
         kept.asked = asked;
         kept.binds = binds(asked);
         kept.cause = Cause::kept;
+        // The record may say less than the user's last word (a drop it could not take): what would
+        // let more go waits for the user's own press.
+        kept.waitsForUser = widens(asked, m_fileReading);
         if (const auto earlier = standingBySubject.find(subject); earlier != standingBySubject.end()) {
             const quint64 replaced = earlier.value();
             m_standing.removeIf([replaced](const Standing& s) { return s.serial == replaced; });
@@ -863,11 +1021,11 @@ void SettingsChanges::loadRecord()
         m_standing.append(kept);
         standingBySubject.insert(subject, kept.serial);
         m_rewrites[kept.serial] = writeOf(asked);
-        added = true;
+        tryNow = tryNow || !kept.waitsForUser;
     }
     standingUpdated();
     // Tried again at once, once the program runs.
-    if (added)
+    if (tryNow)
         QTimer::singleShot(0, this, [this] {
             if (!m_quitting)
                 retryAll();
@@ -880,7 +1038,7 @@ void SettingsChanges::keepRecord(const QList<Asked>& changes)
     // may hold what the user said.
     if (m_recordPath.isEmpty() || !ownsRecord())
         return;
-    if (std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.cause == Cause::record; }))
+    if (std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.keepsRecordAsItIs(); }))
         return;
     if (m_recordWriting) {
         m_recordNext = changes;
@@ -898,29 +1056,91 @@ void SettingsChanges::keepRecord(const QList<Asked>& changes)
         // What could not be rewritten does not outlive the write: the next start must not find an
         // earlier word of the user's.
         const RecordLeft left = kept ? RecordLeft::nothing : record.takeAway();
-        return std::function<void()>([this, kept, error, left] { recordWritten(kept, error, left); });
+        return std::function<void()>([this, kept, error, left, changes] { recordWritten(kept, error, left, changes); });
     });
 }
 
-void SettingsChanges::recordWritten(bool kept, int error, RecordLeft left)
+void SettingsChanges::recordWritten(bool kept, int error, RecordLeft left, const QList<Asked>& written)
 {
     m_recordWriting = false;
     const std::optional<QString> notKept =
         kept ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+    // What the disk holds now: what was written, nothing, an empty record, or what it held.
+    if (kept)
+        m_recordOnDisk = written;
+    else if (left == RecordLeft::nothing)
+        m_recordOnDisk = QList<Asked>();
+    else if (left == RecordLeft::unreadable)
+        m_recordOnDisk.reset();
     // Written again with the next change, and at the end; taken away, it holds nothing now.
     if (!kept)
         m_recordKept = left == RecordLeft::nothing ? std::optional<QList<Asked>>(QList<Asked>()) : std::nullopt;
-    const bool told = notKept != m_recordNotKept || left != m_recordLeft;
+    bool told = notKept != m_recordNotKept || left != m_recordLeft;
     m_recordNotKept = notKept;
     m_recordLeft = kept ? RecordLeft::nothing : left;
     // What changed meanwhile is written now, as it stands now.
     if (const std::optional<QList<Asked>> next = std::exchange(m_recordNext, std::nullopt))
         keepRecord(*next);
+    told = updateRecordLeft() || told;
     if (told)
         Q_EMIT standingChanged();
     // The quit road may be waiting for it.
     if (!m_recordWriting)
         Q_EMIT ended();
+}
+
+bool SettingsChanges::recordLeftSaysMore() const
+{
+    if (!m_recordNotKept || m_recordLeft == RecordLeft::nothing)
+        return false;
+    // An empty record stops every removal at the next start; what it held is not known.
+    if (m_recordLeft == RecordLeft::unreadable || !m_recordOnDisk)
+        return true;
+    // What it holds that the user no longer says, and the file does not hold already.
+    const QList<Asked> last = outstanding();
+    return std::any_of(m_recordOnDisk->cbegin(), m_recordOnDisk->cend(), [&](const Asked& asked) {
+        return !last.contains(asked) && !ChangeWrites::holds(asked, m_fileReading);
+    });
+}
+
+bool SettingsChanges::updateRecordLeft()
+{
+    const auto at = std::find_if(m_standing.begin(), m_standing.end(),
+                                 [](const Standing& s) { return s.record == RecordTrouble::left; });
+    // A rewrite on its way tells how it ends.
+    if (m_recordWriting)
+        return false;
+    const bool blocked =
+        std::any_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) { return s.keepsRecordAsItIs(); });
+    const bool stands = !blocked && recordLeftSaysMore();
+    if (!stands) {
+        if (at == m_standing.end())
+            return false;
+        m_retrying.remove(at->serial);
+        m_standing.erase(at);
+        return true;
+    }
+    Standing entry;
+    if (at != m_standing.end())
+        entry = *at;
+    else {
+        entry.serial = ++m_lastSerial;
+        entry.asked = {text("Changes kept in %@", {HomePath::display(m_recordPath, m_home)}), recordKey};
+        entry.cause = Cause::record;
+        entry.record = RecordTrouble::left;
+    }
+    // Binds nothing in this run: what the user said here holds, as the changes standing say it.
+    entry.binds = 0;
+    entry.reason = *m_recordNotKept;
+    if (m_retrying.remove(entry.serial))
+        entry.triedAgainAt = AppClock::now();
+    if (at == m_standing.end()) {
+        m_standing.prepend(entry);
+        return true;
+    }
+    const bool changed = !(*at == entry);
+    *at = entry;
+    return changed;
 }
 
 // --- The watch for the lock ----------------------------------------------------------------------
@@ -975,6 +1195,16 @@ void SettingsChanges::quit()
     m_quit->store(true);
     stopAll();
     retryAll();
+    // What another copy still holds is kept or set aside once it lets it go, if that comes within
+    // a writer's wait; the quit says so where it does not.
+    claimRecordAtQuit();
+    // A record this copy left behind is written once more: the volume may take it by now.
+    if (ownsRecord() && m_recordNotKept && std::none_of(m_standing.cbegin(), m_standing.cend(), [](const Standing& s) {
+            return s.keepsRecordAsItIs();
+        })) {
+        m_recordKept.reset();
+        keepRecord(outstanding());
+    }
 }
 
 // --- The scheduled runs' wait ------------------------------------------------------------------
@@ -1064,6 +1294,11 @@ QString SettingsChanges::title(qsizetype count)
     return text("%lld changes to your settings were not saved", count, {qint64(count)});
 }
 
+qsizetype SettingsChanges::changeCount(const QList<Standing>& changes)
+{
+    return std::count_if(changes.cbegin(), changes.cend(), [](const Standing& s) { return !s.ofRecord(); });
+}
+
 QString SettingsChanges::stopped(qsizetype count, bool moved)
 {
     if (count == 1)
@@ -1099,12 +1334,8 @@ std::optional<SettingsChanges::Standing> refusedOtherwise(const QList<SettingsCh
     return at == changes.cend() ? std::nullopt : std::optional<SettingsChanges::Standing>(*at);
 }
 
-} // namespace
-
-namespace {
-
-// `names` parted into the record of changes not saved that cannot be read (or another copy still
-// holds), and the changes themselves.
+// `names` parted into the record of changes not saved (an entry of its own: one that cannot be
+// read or taken, or one this copy left behind), and the changes themselves.
 struct Parted {
     std::optional<SettingsChanges::Standing> record;
     QStringList changes;
@@ -1115,7 +1346,7 @@ Parted parted(const QList<SettingsChanges::Standing>& standing, const QStringLis
     Parted found;
     for (const QString& name : names) {
         const auto at = std::find_if(standing.cbegin(), standing.cend(), [&name](const SettingsChanges::Standing& s) {
-            return s.asked.name == name && s.cause == SettingsChanges::Cause::record;
+            return s.asked.name == name && s.ofRecord();
         });
         if (at != standing.cend())
             found.record = *at;
@@ -1127,13 +1358,109 @@ Parted parted(const QList<SettingsChanges::Standing>& standing, const QStringLis
 
 } // namespace
 
+QString SettingsChanges::stoppedFor(const QStringList& names, bool moved) const
+{
+    const Parted part = parted(m_standing, names);
+    if (!part.changes.isEmpty() || !part.record)
+        return stopped(part.changes.size(), moved);
+    return moved ? text("The copies were not moved: Plenwick cannot rely on the record of your changes not saved.")
+                 : text("No items were removed: Plenwick cannot rely on the record of your changes not saved.");
+}
+
+QString SettingsChanges::lockRemedy(const Standing& record, Remedy remedy) const
+{
+    const bool now = remedy == Remedy::tryAgain;
+    const QString lock = HomePath::display(LockedFile(m_recordPath).lockPath(), m_home);
+    struct stat info {};
+    if (::lstat(PathCodec::encode(LockedFile(m_recordPath).lockPath()).constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return now ? text("%@ stands where a plain file should be: move it aside, then press Try again.", {lock})
+                       : text("%@ stands where a plain file should be: move it aside before you start Plenwick again.",
+                              {lock});
+        if (!FileOwner::ownedByUserOrRoot(info))
+            return now
+                ? text("%@ belongs to another account: move it away or make it yours, then press Try again.", {lock})
+                : text("%@ belongs to another account: move it away or make your account its owner before you "
+                       "start Plenwick again.",
+                       {lock});
+    }
+    const QString why = QString::fromLocal8Bit(std::strerror(record.error ? record.error : EIO));
+    return now ? text("The lock file %@ cannot be used (%@): press Try again once it can be.", {lock, why})
+               : text("The lock file %@ cannot be used (%@).", {lock, why});
+}
+
+QString SettingsChanges::leftSentence(Remedy remedy) const
+{
+    const QString record = HomePath::display(m_recordPath, m_home);
+    const QString why = m_recordNotKept.value_or(QString());
+    if (m_recordLeft == RecordLeft::unreadable) {
+        // Something other than a plain file in its place, or the record emptied where it could not
+        // be taken away: the next start cannot read it.
+        struct stat info {};
+        const QString finds = ::lstat(PathCodec::encode(m_recordPath).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+            ? text("%@ stands where a plain file should be, and Plenwick could not write the record there (%@): at the "
+                   "next start nothing is removed until you move it aside or drop it in Settings.",
+                   {record, why})
+            : text("Plenwick could not rewrite %@ (%@), only empty it: at the next start nothing is removed until you "
+                   "drop it in Settings.",
+                   {record, why});
+        return remedy == Remedy::tryAgain ? finds + u' ' + text("Press Try again once the file can be written.")
+                                          : finds;
+    }
+    // What it holds that the user no longer says: dropped, or saved since.
+    QStringList gone;
+    if (m_recordOnDisk) {
+        const QList<Asked> last = outstanding();
+        for (const Asked& asked : *m_recordOnDisk) {
+            if (!last.contains(asked) && !ChangeWrites::holds(asked, m_fileReading))
+                gone.append(asked.name);
+        }
+    }
+    const QString finds = gone.isEmpty()
+        ? text("Plenwick could neither rewrite nor take away %@ (%@): the next start finds there what it kept before.",
+               {record, why})
+        : text("Plenwick could neither rewrite nor take away %@ (%@): the next start finds there what it kept before, "
+               "among it %@.",
+               {record, why, joined(gone)});
+    const QString then = remedy == Remedy::tryAgain
+        ? text("Of these, the next start saves at once only those that let nothing more go; the rest wait for you in "
+               "Settings. Press Try again once the file can be written.")
+        : text("Of these, the next start saves at once only those that let nothing more go; the rest wait for you in "
+               "Settings, where you can drop what you no longer want.");
+    return finds + u' ' + then;
+}
+
 QString SettingsChanges::recordStopSentence(const Standing& record) const
 {
     const QString where = HomePath::display(m_recordPath, m_home);
-    if (record.reason == recordInUseReason())
+    switch (record.record) {
+    case RecordTrouble::heldByCopy:
         return text("Another copy of Plenwick still holds %@, where it keeps the changes to your settings that were "
                     "not saved: nothing is removed until Plenwick can read it, or you drop them in Settings.",
                     {where});
+    case RecordTrouble::heldByOther:
+        return text("Another program keeps %@ locked, where Plenwick keeps the changes to your settings that were not "
+                    "saved: nothing is removed until Plenwick can read it, or you drop them in Settings.",
+                    {where});
+    case RecordTrouble::lockRefused:
+        return text("Plenwick cannot get sole use of %@, where it keeps the changes to your settings that were not "
+                    "saved: nothing is removed until it can, or you drop them in Settings.",
+                    {where})
+            + u' ' + lockRemedy(record, Remedy::tryAgain);
+    case RecordTrouble::empty:
+        return text("%@, where Plenwick keeps the changes to your settings that were not saved, was left empty by a "
+                    "save that failed: nothing is removed until you drop it in Settings, which lets removals go on.",
+                    {where});
+    case RecordTrouble::ofAnother:
+        return text("%@, where Plenwick keeps the changes to your settings that were not saved, belongs to another "
+                    "account: nothing is removed until you move it away, make it yours or drop it in Settings.",
+                    {where});
+    case RecordTrouble::left:
+        return leftSentence(Remedy::tryAgain);
+    case RecordTrouble::none:
+    case RecordTrouble::unreadable:
+        break;
+    }
     return text("Plenwick cannot read %@, where it keeps the changes to your settings that were not saved (%@): "
                 "nothing is removed until you correct it or drop it in Settings.",
                 {where, record.reason});
@@ -1173,7 +1500,47 @@ QString SettingsChanges::stopSentence(const QStringList& names) const
 
 QString SettingsChanges::heldBackSentence(const QStringList& names) const
 {
-    return stopped(names.size()) + u' ' + stopSentence(names);
+    return stoppedFor(names) + u' ' + stopSentence(names);
+}
+
+QString SettingsChanges::recordQuitSentence(const Standing& record) const
+{
+    const QString where = HomePath::display(m_recordPath, m_home);
+    // It stays as it is; what the next start makes of it is what it makes of it now.
+    switch (record.record) {
+    case RecordTrouble::heldByCopy:
+        return text("Another copy of Plenwick still holds %@: the next start reads it.", {where});
+    case RecordTrouble::heldByOther:
+        return text("Another program keeps %@ locked: the next start reads it once it is free, and removes nothing "
+                    "until then.",
+                    {where});
+    case RecordTrouble::lockRefused:
+        return text("Plenwick cannot get sole use of %@: at the next start too nothing is removed until it can, or you "
+                    "drop it in Settings.",
+                    {where})
+            + u' ' + lockRemedy(record, Remedy::nextStart);
+    case RecordTrouble::empty:
+        return text("%@ was left empty by a save that failed: at the next start too nothing is removed until you drop "
+                    "it in Settings, which lets removals go on.",
+                    {where});
+    case RecordTrouble::ofAnother:
+        return text("%@ belongs to another account: it stays as it is, and at the next start too nothing is removed "
+                    "until you move it away, make it yours or drop it in Settings.",
+                    {where});
+    case RecordTrouble::left:
+        return leftSentence(Remedy::nextStart);
+    case RecordTrouble::none:
+    case RecordTrouble::unreadable:
+        break;
+    }
+    return text("Plenwick cannot read %@ (%@): it stays as it is, and at the next start too nothing is removed until "
+                "you correct it or drop it in Settings.",
+                {where, record.reason});
+}
+
+bool SettingsChanges::keptAsLeft(const Asked& asked) const
+{
+    return m_recordLeft == RecordLeft::earlier && m_recordOnDisk && m_recordOnDisk->contains(asked);
 }
 
 QString SettingsChanges::quitSentence(const QStringList& names) const
@@ -1181,15 +1548,8 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     const Parted part = parted(m_standing, names);
     const QString record = HomePath::display(m_recordPath, m_home);
     QStringList sentences;
-    if (part.record) {
-        // It stays as it is; what the next start makes of it is what it makes of it now.
-        if (part.record->reason == recordInUseReason())
-            sentences.append(text("Another copy of Plenwick still holds %@: the next start reads it.", {record}));
-        else
-            sentences.append(text("Plenwick cannot read %@ (%@): it stays as it is, and at the next start too nothing "
-                                  "is removed until you correct it or drop it in Settings.",
-                                  {record, part.record->reason}));
-    }
+    if (part.record)
+        sentences.append(recordQuitSentence(*part.record));
     const QStringList& names_ = part.changes;
     if (names_.isEmpty())
         return sentences.join(u' ');
@@ -1204,44 +1564,55 @@ QString SettingsChanges::quitSentence(const QStringList& names) const
     // Settings in memory keep nothing for the next start, nor do they say they would.
     if (m_recordPath.isEmpty())
         return sentences.join(u' ');
-    if (!m_recordNotKept) {
-        sentences.append(one ? text("Plenwick keeps the change and tries to save it again at its next start.")
-                             : text("Plenwick keeps the changes and tries to save them again at its next start."));
-        return sentences.join(u' ');
-    }
-    const QString why = *m_recordNotKept;
-    // What the next start finds in the record's place, as the failed rewrite left it.
-    switch (part.record ? RecordLeft::nothing : m_recordLeft) {
-    case RecordLeft::nothing:
+    // Kept: in a record written as they stand, or in the one left behind, which holds them still.
+    const bool kept =
+        !m_recordNotKept || (!part.record && std::all_of(changes.cbegin(), changes.cend(), [this](const Standing& s) {
+            return keptAsLeft(s.asked);
+        }));
+    if (!kept) {
         sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@): make the change "
                                     "again in Settings then.",
-                                    {record, why})
+                                    {record, *m_recordNotKept})
                              : text("Plenwick could not keep them for its next start either (%@: %@): make the "
                                     "changes again in Settings then.",
-                                    {record, why}));
-        break;
-    case RecordLeft::unreadable:
-        sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@), and what is left "
-                                    "there stops every removal then until you drop it in Settings: make the change "
-                                    "again after that.",
-                                    {record, why})
-                             : text("Plenwick could not keep them for its next start either (%@: %@), and what is "
-                                    "left there stops every removal then until you drop it in Settings: make the "
-                                    "changes again after that.",
-                                    {record, why}));
-        break;
-    case RecordLeft::earlier:
-        sentences.append(one ? text("Plenwick could not keep it for its next start either (%@: %@), nor take away the "
-                                    "changes it kept there before, which the next start tries to save again: drop "
-                                    "them in Settings then, and make this change again.",
-                                    {record, why})
-                             : text("Plenwick could not keep them for its next start either (%@: %@), nor take away "
-                                    "the changes it kept there before, which the next start tries to save again: "
-                                    "drop them in Settings then, and make these changes again.",
-                                    {record, why}));
-        break;
+                                    {record, *m_recordNotKept}));
+        return sentences.join(u' ');
     }
+    // What would let more go waits there for the user's press.
+    const qsizetype widening = std::count_if(changes.cbegin(), changes.cend(),
+                                             [this](const Standing& s) { return widens(s.asked, m_fileReading); });
+    if (widening == 0)
+        sentences.append(one ? text("Plenwick keeps the change and tries to save it again at its next start.")
+                             : text("Plenwick keeps the changes and tries to save them again at its next start."));
+    else if (one)
+        sentences.append(text("Plenwick keeps the change for its next start, which saves it only once you press Try "
+                              "again in Settings, as it would let more go."));
+    else if (widening == changes.size())
+        sentences.append(text("Plenwick keeps the changes for its next start, which saves them only once you press "
+                              "Try again in Settings, as they would let more go."));
+    else
+        sentences.append(text("Plenwick keeps the changes for its next start, which tries to save again at once those "
+                              "that let nothing more go, and the others only once you press Try again in Settings."));
     return sentences.join(u' ');
+}
+
+std::optional<SettingsChanges::Telling> SettingsChanges::quitTelling() const
+{
+    const qsizetype count = changeCount(m_standing);
+    QStringList sentences;
+    // A drop of a record this copy never had: what the next start finds there.
+    if (m_recordDropWhenTaken && !m_recordPath.isEmpty() && !ownsRecord())
+        sentences.append(
+            text("Plenwick could not set aside the changes you dropped, kept in %@ (%@): the next start finds them, "
+                 "and saves none that would let more go unless you press Try again in Settings; drop them there then.",
+                 {HomePath::display(m_recordPath, m_home), m_recordDropReason}));
+    const QString standing = quitSentence(names(m_standing));
+    if (!standing.isEmpty())
+        sentences.append(standing);
+    if (sentences.isEmpty())
+        return std::nullopt;
+    return Telling{count > 0 ? title(count) : text("The record of your changes not saved needs attention"),
+                   sentences.join(u' ')};
 }
 
 namespace {
@@ -1326,9 +1697,7 @@ QString SettingsChanges::causeSentence(const Standing& change, Remedy remedy) co
                    : text("The file belongs to another account: move it away or make your account its owner before "
                           "you start Plenwick again.");
     case Cause::record:
-        return text("Plenwick cannot read %@, where it keeps the changes not saved (%@): correct it, or drop them in "
-                    "Settings.",
-                    {HomePath::display(m_recordPath, m_home), change.reason});
+        return now ? recordStopSentence(change) : recordQuitSentence(change);
     case Cause::other:
         break;
     }
@@ -1340,16 +1709,51 @@ QString SettingsChanges::causeSentence(const Standing& change, Remedy remedy) co
     return now ? text("The file did not take it: press Try again.") : text("The file did not take the change.");
 }
 
+QString SettingsChanges::recordCardSentence(const Standing& record) const
+{
+    switch (record.record) {
+    case RecordTrouble::empty:
+        return text("%@, where Plenwick keeps the changes to your settings that were not saved, is empty: a save that "
+                    "failed left it so, and it holds none of your changes.",
+                    {m_recordPath})
+            + u' ' + text("Nothing is removed until you drop it, which lets removals go on.");
+    case RecordTrouble::ofAnother:
+        return text("%@, where Plenwick keeps the changes to your settings that were not saved, belongs to another "
+                    "account: Plenwick ignores it.",
+                    {m_recordPath})
+            + u' '
+            + text("Nothing is removed until you drop it, or move it away or make it yours and press Try again.");
+    case RecordTrouble::lockRefused:
+        return text("Plenwick cannot get sole use of %@, where it keeps the changes to your settings that were not "
+                    "saved: nothing is removed until it can, or you drop the changes it keeps.",
+                    {m_recordPath})
+            + u' ' + lockRemedy(record, Remedy::tryAgain);
+    case RecordTrouble::left:
+        return leftSentence(Remedy::tryAgain);
+    case RecordTrouble::none:
+    case RecordTrouble::unreadable:
+    case RecordTrouble::heldByCopy:
+    case RecordTrouble::heldByOther:
+        break;
+    }
+    return text("Plenwick cannot read %@, where it keeps the changes to your settings that were not saved: %@.",
+                {m_recordPath, record.reason})
+        + u' ' + text("Nothing is removed until it can be read or you drop the changes it keeps.");
+}
+
 QString SettingsChanges::cardSentence(const Standing& change) const
 {
+    if (change.ofRecord())
+        return recordCardSentence(change);
     QString why;
     if (change.cause == Cause::busy)
         why = text("%@ was not saved: another program keeps %@ busy.", {change.asked.name, fullFile()});
+    else if (change.cause == Cause::kept && change.waitsForUser)
+        why = text("%@ was not saved when Plenwick last ended, and would let more go: Plenwick saves it only once you "
+                   "press Try again.",
+                   {change.asked.name});
     else if (change.cause == Cause::kept)
         why = text("%@ was not saved when Plenwick last ended.", {change.asked.name});
-    else if (change.cause == Cause::record)
-        why = text("Plenwick cannot read %@, where it keeps the changes to your settings that were not saved: %@.",
-                   {m_recordPath, change.reason});
     else
         why = text("%@ was not saved to %@.", {change.asked.name, fullFile()}) + u' ' + causeSentence(change);
     if (change.asked.undoes)
@@ -1357,39 +1761,19 @@ QString SettingsChanges::cardSentence(const Standing& change) const
             + text("The file took the change you dropped before the drop could stop it: Plenwick writes back the "
                    "setting it held.");
     QString holds;
-    if (change.cause == Cause::record)
-        holds = text("Nothing is removed until it can be read or you drop the changes it keeps.");
-    else if (change.binds & removals)
+    if (change.binds & removals)
         holds = text("Nothing is removed until it is saved or you drop it.");
     else if (change.binds & automaticClean)
         holds = text("The automatic clean-up waits until the change is saved or you drop it.");
     else
         holds = text("Until it is saved, the setting the file holds stays in force.");
     QString sentence = why + u' ' + holds;
-    if (m_recordNotKept && change.cause != Cause::record) {
-        const QString record = HomePath::display(m_recordPath, m_home);
-        const bool recordStands = std::any_of(m_standing.cbegin(), m_standing.cend(),
-                                              [](const Standing& s) { return s.cause == Cause::record; });
-        switch (recordStands ? RecordLeft::nothing : m_recordLeft) {
-        case RecordLeft::nothing:
-            sentence += u' '
-                + text("It is not kept for the next start either: %@ cannot be written (%@).",
-                       {record, *m_recordNotKept});
-            break;
-        case RecordLeft::unreadable:
-            sentence += u' '
-                + text("It is not kept for the next start either: %@ cannot be written (%@), and what is left there "
-                       "stops every removal then until you drop it.",
-                       {record, *m_recordNotKept});
-            break;
-        case RecordLeft::earlier:
-            sentence += u' '
-                + text("It is not kept for the next start either: %@ cannot be written (%@), and the next start finds "
-                       "the changes kept there before.",
-                       {record, *m_recordNotKept});
-            break;
-        }
-    }
+    // Where the record could not be written, a change it still holds as it was left is kept all
+    // the same.
+    if (m_recordNotKept && !keptAsLeft(change.asked))
+        sentence += u' '
+            + text("It is not kept for the next start either: %@ cannot be written (%@).",
+                   {HomePath::display(m_recordPath, m_home), *m_recordNotKept});
     return sentence;
 }
 

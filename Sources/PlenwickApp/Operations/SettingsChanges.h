@@ -29,7 +29,12 @@
 //
 // The changes asked for and standing are kept in a record beside the settings (NotSavedRecord),
 // written as they change: a quit, a kill or a crash loses none, and the next start makes them
-// stand again, tried again at once; one the file already holds is settled. Only the copy of the
+// stand again; one the file already holds is settled. What the next start reads there may be
+// older than the user's last word (a record that could be neither rewritten nor taken away, a
+// drop the copy that made it could not carry out, a crash), so it lets nothing more go by itself:
+// a change read there that would let more go (widens()) stands as kept, binding nothing, the
+// file's stricter setting in force, until the user presses Try again (which stores it) or drops
+// it; one that lets nothing more go is tried again at once. Only the copy of the
 // program that goes on running reads and writes the record (takeRecord(), once it holds the
 // single-instance lock), and only while it holds the record's own lock, which a copy that is
 // still ending keeps until its last write: a copy that hands over, or answers a probe, leaves the
@@ -37,11 +42,16 @@
 // fails takes the record away (which needs no room), or empties it where it cannot be taken away
 // (an empty record stops every removal at the next start until the user drops it), and room for
 // the next rewrite is kept aside after each one, so that a volume that fills meanwhile still
-// takes what the user says next. A record that cannot be read stands as one change of its own
-// that binds every removal, until it can be read (Try again) or is set aside (Drop change). A
-// quit tries every standing change once more, as long as a write waits for the lock (until one
-// such wait has passed in vain; the rest try it once), and the program's own notes try the lock
-// once.
+// takes what the user says next. The record's going and its setting aside are flushed to the disk
+// as its rewrites are. A record that cannot be read, or taken (another copy or program keeps its
+// lock, something stands where its lock file should be), stands as an entry of its own that
+// binds every removal, until it can be read (Try again) or is set aside (Drop change: carried
+// out once this copy has the record, at the latest as it quits, or told as not done). A record
+// this copy could not rewrite and left behind stands as an entry that binds nothing but says
+// what the next start will find, with Try again. A quit tries every standing change once more,
+// as long as a write waits for the lock (until one such wait has passed in vain; the rest try
+// it once), waits as long for the record's lock where it has to keep or set aside what another
+// copy still holds, and the program's own notes try the lock once.
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads. The writes and
 // the watch for the lock run on the model's workers; the scheduled runs' wait for an answer
@@ -141,8 +151,32 @@ public:
         other,
         // Kept from the last run, not tried yet in this one.
         kept,
-        // The record of changes not saved cannot be read (its reason in Standing::reason).
+        // An entry of the record of changes not saved itself (Standing::record says what is
+        // wrong with it; its reason, where it has one, in Standing::reason).
         record,
+    };
+
+    // What is wrong with the record of changes not saved, where it stands as an entry of its own
+    // (Cause::record).
+    enum class RecordTrouble {
+        none,
+        // It cannot be read as this program writes it (why in Standing::reason).
+        unreadable,
+        // It is empty: a rewrite that failed could only empty it. It holds none of the user's
+        // changes.
+        empty,
+        // It belongs to another account.
+        ofAnother,
+        // Another copy of the program keeps its lock (it is still ending), or another program
+        // does, or someone the program cannot tell.
+        heldByCopy,
+        heldByOther,
+        // Its lock file cannot be had: something stands where it should be, or it is another
+        // account's (Standing::error: the errno of the lock).
+        lockRefused,
+        // This copy could neither rewrite it nor take it away: the next start finds what was kept
+        // there before, or an empty record (RecordLeft). Binds nothing.
+        left,
     };
 
     // A change the user made that the file did not take.
@@ -158,9 +192,17 @@ public:
         QString reason = QString();
         // When it was last written again in vain.
         std::optional<QDateTime> triedAgainAt = std::nullopt;
+        // Kept from the last run and would let more go: stored only once the user presses Try
+        // again.
+        bool waitsForUser = false;
+        RecordTrouble record = RecordTrouble::none;
         bool operator==(const Standing&) const = default;
         // Someone else kept the file's lock for the whole wait.
         bool busy() const { return cause == Cause::busy; }
+        // An entry of the record rather than a change the user made.
+        bool ofRecord() const { return cause == Cause::record; }
+        // An entry of a record this copy does not write meanwhile (one it cannot read or take).
+        bool keepsRecordAsItIs() const { return ofRecord() && record != RecordTrouble::left; }
     };
 
     // What the standing changes protect and switch off: read from any thread (a scan, the
@@ -197,6 +239,11 @@ public:
 
     // The roads `asked` binds while it stands (Road).
     static int binds(const Asked& asked);
+    // Whether `asked` would let more go than the settings `file` holds allow: a protection taken
+    // away, a module, a project folder, the schedule or the automatic clean switched on, runs
+    // made more often, clean-ups resumed, the trend cleared, or a write-back that does one of
+    // these. A start stores none of these from the record without the user's press.
+    static bool widens(const Asked& asked, const Preferences::Snapshot& file);
     // How `asked` is written (ChangeWrites::writeOf).
     static Write writeOf(const Asked& asked);
     // Why a write that answered false with `error` (its errno) was not taken, with `reading` of
@@ -241,8 +288,9 @@ public:
     QList<Asked> outstanding() const;
     // Those that bind `road`.
     QList<Standing> binding(Road road) const;
-    // Writes the standing change `serial` again (the user's "Try again"); the record that cannot
-    // be read is read again.
+    // Writes the standing change `serial` again (the user's "Try again": one kept from the last
+    // run that waits for the user is stored by it); the record that cannot be read is read again,
+    // or taken again, and the record left behind written again.
     void retry(quint64 serial);
     // Writes every standing change again that is not already on its way.
     void retryAll();
@@ -251,9 +299,16 @@ public:
     // Forgets the standing change `serial`: the file's setting stands (the user's "Drop change").
     // Its write on its way writes nothing; one the file took meanwhile, or a moment before the
     // press (its row still on the screen), is undone by a change that writes back what the file
-    // held. The record that cannot be read is set aside. False when no change of that serial is
-    // known any more (nothing is done).
+    // held. The record that cannot be read is set aside (once this copy has it: another copy may
+    // still keep it). False when no change of that serial is known any more, or it cannot be
+    // dropped (droppable()), and nothing is done.
     bool drop(quint64 serial);
+    // Whether the user can drop `change`: all but the record left behind, which only a rewrite
+    // mends.
+    static bool droppable(const Standing& change) { return change.record != RecordTrouble::left; }
+    // Whether the user dropped the changes of a record this copy has not had yet: set aside once
+    // it has it, at the latest as it quits.
+    bool recordDropPending() const { return m_recordDropWhenTaken; }
     // Forgets the standing changes the file already holds (another writer stored them): the quit
     // names only what the file still lacks.
     void settleHeld();
@@ -282,11 +337,12 @@ public:
     // lock (the settings' or the history's) runs once nobody keeps it (scheduledCleanMayRun()).
     void automaticCleanEnded(const Scheduler::Outcome& outcome, AppState& state, const Notifier& notifier);
 
-    // Whether the watch for a lock runs or the record is being written (the quit road waits for
-    // them to end).
+    // Whether the watch for a lock runs, the record is being written or the quit waits for its
+    // lock (the quit road waits for them to end).
     bool isRunning() const
     {
-        return m_lockWatch.running || m_cleanWatch.running || m_recordWatch.running || m_recordWriting;
+        return m_lockWatch.running || m_cleanWatch.running || m_recordWatch.running || m_recordWriting
+            || m_recordClaimAtQuit;
     }
     // Stops the watch for the lock.
     void stopAll();
@@ -304,12 +360,17 @@ public:
     static QString joined(const QStringList& names);
     // "A change to your settings was not saved", or "2 changes …".
     static QString title(qsizetype count);
+    // The changes the user made among `changes` (the record's own entries left out).
+    static qsizetype changeCount(const QList<Standing>& changes);
     // What a removal that stops for `names` says after its first sentence: which changes, where,
     // why the file did not take them, what holds meanwhile and what to do.
     QString stopSentence(const QStringList& names) const;
     // The first sentence of a removal that stops: "No items were removed: …" (`moved` false), or
     // "The copies were not moved: …".
     static QString stopped(qsizetype count, bool moved = false);
+    // The same for a removal stopped by the standing entries named `names`: it counts the changes
+    // the user made, and names the record where only the record stops it.
+    QString stoppedFor(const QStringList& names, bool moved = false) const;
     // What a removal that stops for the record of changes not saved (one that cannot be read, or
     // that another copy still holds) says of it.
     QString recordStopSentence(const Standing& record) const;
@@ -318,6 +379,14 @@ public:
     // What the quit says of what is still not saved as the program ends: which, why, and that
     // they are kept for the next start (or could not be).
     QString quitSentence(const QStringList& names) const;
+    // What the quit tells as the program ends, if anything: the changes the file still lacks, the
+    // record's own entries (one this copy left behind, one it cannot read or take), and a drop
+    // of a record it could not carry out, each with what the next start will do.
+    struct Telling {
+        QString title;
+        QString sentence;
+    };
+    std::optional<Telling> quitTelling() const;
     // Settings' line of one standing change: which, why, what holds meanwhile and what to do.
     QString cardSentence(const Standing& change) const;
     // When the user can do what a cause sentence asks: now, then "Try again"; or before the
@@ -327,6 +396,17 @@ public:
     // for a change kept from the last run that this one has not tried yet. What stands in the
     // file's way is looked for as it is told: it names the path that is there now.
     QString causeSentence(const Standing& change, Remedy remedy = Remedy::tryAgain) const;
+    // Settings' line of an entry of the record itself, and what a removal it stops and the quit say
+    // of it.
+    QString recordCardSentence(const Standing& record) const;
+    QString recordQuitSentence(const Standing& record) const;
+    // What the record left behind leads the next start to do.
+    QString leftSentence(Remedy remedy) const;
+    // What to do about the record's lock that cannot be had.
+    QString lockRemedy(const Standing& record, Remedy remedy) const;
+    // Whether `asked` is in the record this copy could not rewrite and left as it was: kept there
+    // all the same.
+    bool keptAsLeft(const Asked& asked) const;
     // What a scheduled run whose clean waited in vain for the settings' lock says: the file, the
     // changes not saved to it, and that the clean runs once the file is free.
     QString busyHeldBackSentence() const;
@@ -378,18 +458,29 @@ private:
     void undo(const Asked& asked, quint64 serial, const ChangeWrites::Prior& prior);
     // The record, as the copy of the program that goes on running takes it: its lock at once,
     // else once the copy that keeps it lets it go (standing meanwhile as a record that cannot be
-    // read yet, for why recordInUseReason()).
+    // read yet: RecordTrouble says why).
     void claimRecord();
-    void standRecordInUse();
+    // This copy holds the record's lock now (or none can be had): the changes of a record the user
+    // dropped are set aside, else it is read.
+    void recordTaken();
+    // Another copy or program keeps the record's lock, or it cannot be had (`error`): the record
+    // stands as an entry that binds every removal meanwhile.
+    void standRecordNotTaken(RecordTrouble trouble, int error);
     void recordLockCameFree();
-    static QString recordInUseReason();
+    // As the program quits, without the record: waits for its lock as a write waits for the
+    // settings', to set aside what the user dropped and keep what stands.
+    void claimRecordAtQuit();
+    // The record left behind, told as an entry of its own while it says more than the user's
+    // last word; true when the entries changed.
+    bool updateRecordLeft();
+    bool recordLeftSaysMore() const;
     // The changes asked for or standing changed: what they protect and switch off, the record,
     // the watch.
     void standingUpdated();
     // The record of changes not saved: read at start (or again), written as they change.
     void loadRecord();
     void keepRecord(const QList<Asked>& changes);
-    void recordWritten(bool kept, int error, RecordLeft left);
+    void recordWritten(bool kept, int error, RecordLeft left, const QList<Asked>& written);
     // Whether this copy may write the record: it holds its lock (or nobody can have one).
     bool ownsRecord() const { return m_recordHeld || m_recordUnlockable; }
     void watchLock();
@@ -476,9 +567,10 @@ private:
     bool m_recordUnlockable = false;
     // Another copy of the program keeps it: watched until it lets it go.
     LockWatch m_recordWatch;
-    // The user dropped the changes of a record another copy still kept: it is set aside once
-    // taken, not read.
+    // The user dropped the changes of a record another copy still kept (or whose lock could not be
+    // had, why in m_recordDropReason): it is set aside once taken, not read.
     bool m_recordDropWhenTaken = false;
+    QString m_recordDropReason;
     // Room for the next rewrite of the record, kept aside after each one (used by one record
     // write at a time, on the worker that makes it).
     std::shared_ptr<std::optional<LockedFile::Prepared>> m_recordRoom =
@@ -492,6 +584,11 @@ private:
     // Why the record could not be written, or is not written (one that cannot be read stays as
     // it is until the user sets it aside).
     std::optional<QString> m_recordNotKept;
+    // What the record holds on the disk as far as this copy knows (read at the start, or written
+    // since); none where that cannot be told.
+    std::optional<QList<Asked>> m_recordOnDisk;
+    // The quit waits for the record's lock.
+    bool m_recordClaimAtQuit = false;
 };
 
 } // namespace plenwick

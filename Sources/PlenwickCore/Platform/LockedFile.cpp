@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -301,6 +302,43 @@ LockedFile::Lock LockedFile::lock(std::chrono::milliseconds wait) const
     return Lock(fd, 0, path);
 }
 
+QList<qint64> LockedFile::lockHolders() const
+{
+    QList<qint64> holders;
+    struct stat lockFile {};
+    if (::stat(PathCodec::encode(lockPath()).constData(), &lockFile) != 0)
+        return holders;
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:02:131074 0 EOF": the device's major and minor in hex, the
+    // inode; a waiter's line has "->" after the number and holds nothing. The file tells no size:
+    // it is read to its end, bounded, so a system with a great many locks is not read whole.
+    const UniqueFd fd(::open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return holders;
+    QByteArray listing;
+    char chunk[16384];
+    while (listing.size() < 8 * 1024 * 1024) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        listing.append(chunk, qsizetype(got));
+    }
+    const QByteArray device = QByteArray::number(qulonglong(major(lockFile.st_dev)), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(qulonglong(minor(lockFile.st_dev)), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(qulonglong(lockFile.st_ino));
+    for (const QByteArray& line : listing.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(5) != device)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields.at(4).toLongLong(&ok);
+        if (ok && pid > 0 && !holders.contains(pid))
+            holders.append(pid);
+    }
+    return holders;
+}
+
 std::optional<QByteArray> LockedFile::read(int* error, qint64 limit, qint64* size) const
 {
     // Read only when it is a plain file, which is looked at before it is opened: a pipe in its
@@ -409,8 +447,26 @@ std::optional<LockedFile::Prepared> LockedFile::prepare(qint64 bytes, mode_t mod
     return prepared;
 }
 
-bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepared) const
+namespace {
+
+// Flushes the folder open as `fd` (at `path`). False, with errno, when that failed.
+bool flushed(int fd, const QByteArray& path)
 {
+    if (LockedFile::folderFlushForTests) {
+        if (const int refused = LockedFile::folderFlushForTests(path)) {
+            errno = refused;
+            return false;
+        }
+    }
+    return ::fsync(fd) == 0;
+}
+
+} // namespace
+
+bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepared, int* folderNotFlushed) const
+{
+    if (folderNotFlushed)
+        *folderNotFlushed = 0;
     const QString name = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     const QByteArray folderPath = PathCodec::encode(folder());
     const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + temporaryInfix;
@@ -478,8 +534,16 @@ bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepare
         return false;
     }
     // Make the rename itself durable.
-    ::fsync(folderFd.get());
+    if (!flushed(folderFd.get(), folderPath) && folderNotFlushed)
+        *folderNotFlushed = errno;
     return true;
+}
+
+bool LockedFile::flushFolder() const
+{
+    const QByteArray path = PathCodec::encode(folder());
+    const UniqueFd folderFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folderFd.isOpen() && flushed(folderFd.get(), path);
 }
 
 } // namespace plenwick

@@ -19,6 +19,7 @@
 #include "Support/CancellationFlag.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cerrno>
@@ -85,6 +86,10 @@ public:
     // Waits at most `wait` for the lock (creating the lock file, mode 0600, when missing; the
     // folder must exist), and not at all once the thread's EndWaitsWhen test answers true.
     Lock lock(std::chrono::milliseconds wait) const;
+    // The processes that hold the lock now, as the system lists them (/proc/locks), by their
+    // process ids as this process sees them: empty where nobody holds it or none can be told.
+    QList<qint64> lockHolders() const;
+
     // The lock of a writer of a store that reads files of at most `sizeLimit` bytes: a file
     // larger than that is refused at once (EFBIG), without waiting for a lock that would only
     // let it be refused unread; else waits writerWait(sizeLimit) (or lockWaitForTests).
@@ -167,8 +172,15 @@ public:
     // `prepared` (which is used up), flushes it to disk, renames it over the file and flushes the
     // folder. False on any failure, with errno kept and the temporary file removed; the file as
     // it was stays untouched. Called while this process holds lock(), it first removes the
-    // temporary files of killed writers.
-    bool replace(const QByteArray& bytes, mode_t mode = 0600, Prepared* prepared = nullptr) const;
+    // temporary files of killed writers. A flush of the folder that fails after the rename leaves
+    // the new contents in place (true), with its errno in `*folderNotFlushed` when given (else
+    // 0): a crash may then bring the file as it was back.
+    bool replace(const QByteArray& bytes, mode_t mode = 0600, Prepared* prepared = nullptr,
+                 int* folderNotFlushed = nullptr) const;
+
+    // Flushes the folder the file is in, so that a name made, renamed or taken away there lasts
+    // through a crash. False, with errno, when it could not be.
+    bool flushFolder() const;
 
     // The middle of a temporary file's name, after "." and the file's name: no file of the
     // user's is called so.
@@ -177,6 +189,9 @@ public:
     // For tests only: called once the new contents are written and flushed, before they get a
     // name in the folder, so that a test can stop the writer there.
     static inline void (*beforeNamingForTests)() = nullptr;
+    // For tests only: asked before each flush of a folder (replace()'s and flushFolder()'s) with
+    // the folder's path; an errno it answers is taken as that flush's failure.
+    static inline int (*folderFlushForTests)(const QByteArray& folder) = nullptr;
 
 private:
     QString m_path;

@@ -14,6 +14,7 @@
 #include "Support/QtValues.h"
 
 #include <QDir>
+#include <array>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -458,6 +460,37 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrS
         {"too large", [](const QString& path) { writeBytes(path, QByteArray(NotSavedRecord::sizeLimit + 1, ' ')); },
          QStringLiteral("it is larger than any record Plenwick writes")},
         {"a folder", [](const QString& path) { QDir().mkpath(path); }, QStringLiteral("it is not a plain file")},
+        // What a rewrite that failed left where it could not take the record away.
+        {"empty", [](const QString& path) { writeBytes(path, QByteArray()); }, QStringLiteral("it is empty")},
+    };
+    // There is nothing to correct in an empty record, nor in another account's: each says what it
+    // is, and what lets removals go on.
+    const QString record = QStringLiteral("~/.config/Plenwick/changes-not-saved.json");
+    const QHash<QString, std::array<QString, 3>> told{
+        {QStringLiteral("empty"),
+         {QStringLiteral("%1, where Plenwick keeps the changes to your settings that were not saved, is empty: a save "
+                         "that failed left it so, and it holds none of your changes. Nothing is removed until you "
+                         "drop it, which lets removals go on.")
+              .arg(recordFile()),
+          QStringLiteral("%1, where Plenwick keeps the changes to your settings that were not saved, was left empty "
+                         "by a save that failed: nothing is removed until you drop it in Settings, which lets removals "
+                         "go on.")
+              .arg(record),
+          QStringLiteral("%1 was left empty by a save that failed: at the next start too nothing is removed until "
+                         "you drop it in Settings, which lets removals go on.")
+              .arg(record)}},
+        {QStringLiteral("another account's"),
+         {QStringLiteral("%1, where Plenwick keeps the changes to your settings that were not saved, belongs to "
+                         "another account: Plenwick ignores it. Nothing is removed until you drop it, or move it away "
+                         "or make it yours and press Try again.")
+              .arg(recordFile()),
+          QStringLiteral("%1, where Plenwick keeps the changes to your settings that were not saved, belongs to "
+                         "another account: nothing is removed until you move it away, make it yours or drop it in "
+                         "Settings.")
+              .arg(record),
+          QStringLiteral("%1 belongs to another account: it stays as it is, and at the next start too nothing is "
+                         "removed until you move it away, make it yours or drop it in Settings.")
+              .arg(record)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,23 +503,29 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeReadStopsEveryRemovalUntilReadOrS
         ASSERT_EQ(binding.size(), 1);
         EXPECT_EQ(binding.first().asked.key, SettingsChanges::recordKey);
         EXPECT_FALSE(changes().binding(SettingsChanges::automaticClean).isEmpty());
-        EXPECT_EQ(changes().cardSentence(binding.first()),
-                  QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
-                                 "saved: %2. Nothing is removed until it can be read or you drop the changes it keeps.")
-                      .arg(recordFile(), c.reason));
+        const std::array<QString, 3> sentences = told.value(
+            QString::fromUtf8(c.name),
+            {QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not saved: "
+                            "%2. Nothing is removed until it can be read or you drop the changes it keeps.")
+                 .arg(recordFile(), c.reason),
+             QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not saved "
+                            "(%2): nothing is removed until you correct it or drop it in Settings.")
+                 .arg(record, c.reason),
+             QStringLiteral("Plenwick cannot read %1 (%2): it stays as it is, and at the next start too nothing is "
+                            "removed until you correct it or drop it in Settings.")
+                 .arg(record, c.reason)});
+        EXPECT_EQ(changes().cardSentence(binding.first()), sentences[0]);
         // A removal it stops names the record and says what to do; the quit, that it stays and
-        // binds at the next start too.
-        const QString record = QStringLiteral("~/.config/Plenwick/changes-not-saved.json");
+        // binds at the next start too. Neither counts it as a change the user made.
         const QStringList names = SettingsChanges::names(binding);
-        EXPECT_EQ(changes().stopSentence(names),
-                  QStringLiteral("Plenwick cannot read %1, where it keeps the changes to your settings that were not "
-                                 "saved (%2): nothing is removed until you correct it or drop it in Settings.")
-                      .arg(record, c.reason));
-        EXPECT_EQ(changes().quitSentence(names),
+        EXPECT_EQ(changes().stopSentence(names), sentences[1]);
+        EXPECT_EQ(changes().stoppedFor(names),
                   QStringLiteral(
-                      "Plenwick cannot read %1 (%2): it stays as it is, and at the next start too nothing is "
-                      "removed until you correct it or drop it in Settings.")
-                      .arg(record, c.reason));
+                      "No items were removed: Plenwick cannot rely on the record of your changes not saved."));
+        EXPECT_EQ(changes().quitSentence(names), sentences[2]);
+        const std::optional<SettingsChanges::Telling> telling = changes().quitTelling();
+        ASSERT_TRUE(telling.has_value());
+        EXPECT_EQ(telling->title, QStringLiteral("The record of your changes not saved needs attention"));
         // A change of this run is not written over it; the quit says it is not kept.
         changes().ask(nullptr, {QStringLiteral("Low disk alerts: On"), Preferences::lowDiskAlertsKey, QString(), true});
         ASSERT_TRUE(settled());
@@ -694,22 +733,57 @@ TEST_F(SettingsChangesTest, ARecordThatCannotBeWrittenIsSaid)
     const testkit::ShortLockWait briefly(std::chrono::milliseconds(150));
     std::unique_ptr<testkit::ForeignLock> held = holdLock();
     changes().ask(nullptr, protecting(folder));
-    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    const QString record = QStringLiteral("~/.config/Plenwick/changes-not-saved.json");
+    // What is left there stops every removal at the next start: an entry of its own says so.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList names = SettingsChanges::names(changes().standing());
+            return QSet<QString>(names.cbegin(), names.cend())
+                == QSet<QString>{QStringLiteral("Changes kept in ") + record, QStringLiteral("Protect ~/Work")};
+        },
+        10000));
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes().recordNotKept().has_value());
     const QString why = *changes().recordNotKept();
-    EXPECT_EQ(changes().cardSentence(changes().standing().first()),
+    const auto record_ = std::find_if(changes().standing().cbegin(), changes().standing().cend(),
+                                      [](const SettingsChanges::Standing& s) { return s.ofRecord(); });
+    ASSERT_NE(record_, changes().standing().cend());
+    const SettingsChanges::Standing left = *record_;
+    const SettingsChanges::Standing protect = *std::find_if(changes().standing().cbegin(), changes().standing().cend(),
+                                                            [](const SettingsChanges::Standing& s) {
+                                                                return s.asked.name == QStringLiteral("Protect ~/Work");
+                                                            });
+    EXPECT_EQ(left.record, SettingsChanges::RecordTrouble::left);
+    EXPECT_EQ(left.binds, 0) << "what the user said in this run holds";
+    EXPECT_FALSE(SettingsChanges::droppable(left));
+    EXPECT_EQ(changes().cardSentence(left),
+              QStringLiteral("%1 stands where a plain file should be, and Plenwick could not write the record there "
+                             "(%2): at the next start nothing is removed until you move it aside or drop it in "
+                             "Settings. Press Try again once the file can be written.")
+                  .arg(record, why));
+    EXPECT_EQ(changes().cardSentence(protect),
               QStringLiteral("Protect ~/Work was not saved: another program keeps %1 busy. Nothing is removed until it "
-                             "is saved or you drop it. It is not kept for the next start either: "
-                             "~/.config/Plenwick/changes-not-saved.json cannot be written (%2), and what is left there "
-                             "stops every removal then until you drop it.")
-                  .arg(settingsFile(), why));
-    EXPECT_EQ(changes().quitSentence({QStringLiteral("Protect ~/Work")}),
-              QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. Another program keeps "
-                             "the file busy. Plenwick could not keep it for its next start either "
-                             "(~/.config/Plenwick/changes-not-saved.json: %1), and what is left there stops every "
-                             "removal then until you drop it in Settings: make the change again after that.")
-                  .arg(why));
+                             "is saved or you drop it. It is not kept for the next start either: %2 cannot be written "
+                             "(%3).")
+                  .arg(settingsFile(), record, why));
+    const std::optional<SettingsChanges::Telling> telling = changes().quitTelling();
+    ASSERT_TRUE(telling.has_value());
+    EXPECT_EQ(telling->title, QStringLiteral("A change to your settings was not saved")) << "the record is no change";
+    EXPECT_EQ(telling->sentence,
+              QStringLiteral("%1 stands where a plain file should be, and Plenwick could not write the record there "
+                             "(%2): at the next start nothing is removed until you move it aside or drop it in "
+                             "Settings. Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Work. Another "
+                             "program keeps the file busy. Plenwick could not keep it for its next start either (%1: "
+                             "%2): make the change again in Settings then.")
+                  .arg(record, why));
+
+    // Moved aside, Try again writes the record as the changes stand, and the entry goes.
+    ASSERT_TRUE(QDir(recordFile()).removeRecursively());
+    changes().retry(left.serial);
+    ASSERT_TRUE(standsAs({QStringLiteral("Protect ~/Work")}));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(changes().recordNotKept().has_value());
+    EXPECT_EQ(NotSavedRecord(recordFile()).read().changes, QList<Asked>{protecting(folder)});
 }
 
 // What the user asks for counts from the moment it is asked, while its write still waits for the
@@ -991,6 +1065,145 @@ TEST_F(SettingsChangesTest, ADropEndsItsWaitAtOnceAndAKeptChangeIsWrittenAtTheSt
     ASSERT_TRUE(settled());
     EXPECT_TRUE(changes().standing().isEmpty());
     EXPECT_FALSE(QFile::exists(recordFile()));
+}
+
+// What the next start reads in the record may be older than the user's last word (a drop the
+// record could not take). A change read there that would let more go than the file allows stands,
+// binding nothing, with the file's stricter setting in force, until the user presses Try again;
+// no retry of the program's own stores it (the lock let go, a removal, the quit). One that lets
+// nothing more go is saved at once, as before.
+TEST_F(SettingsChangesTest, AKeptChangeThatWouldLetMoreGoWaitsForTheUsersPress)
+{
+    const QString kept = environment->home.dir(QStringLiteral("Kept"));
+    const QString other = environment->home.dir(QStringLiteral("Other"));
+    const auto change = [](const char* name, const QString& key, const QString& entry, bool adds,
+                           const QString& value = QString(), bool undoes = false) {
+        return Asked{QString::fromUtf8(name), key, entry, adds, value, undoes};
+    };
+    const struct {
+        Asked asked;
+        bool waits;
+    } cases[] = {
+        {change("Stop protecting ~/Kept", Preferences::protectedPathsKey, kept, false), true},
+        {change("Drop change: Protect ~/Kept", Preferences::protectedPathsKey, kept, false, QString(), true), true},
+        {change("Scan Docker: On", Preferences::disabledModulesKey, QStringLiteral("docker"), false), true},
+        {change("Add ~/Other", Preferences::projectRootsKey, other, true), true},
+        {change("Scan on a schedule: On", Preferences::scheduledScansKey, QString(), true), true},
+        {change("Clean up automatically: On", Preferences::autoCleanKey, QString(), true), true},
+        {change("Scan: Every day", Preferences::cadenceKey, QString(), true, QStringLiteral("daily")), true},
+        {change("Clear trend", StorageTrend::storageKey, QString(), true), true},
+        {change("Protect ~/Other", Preferences::protectedPathsKey, other, true), false},
+        {change("Scan Python: Off", Preferences::disabledModulesKey, QStringLiteral("python"), true), false},
+        {change("Scan: Every month", Preferences::cadenceKey, QString(), true, QStringLiteral("monthly")), false},
+        {change("Low disk alerts: On", Preferences::lowDiskAlertsKey, QString(), true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked.name.toStdString());
+        model.reset();
+        QFile::remove(settingsFile());
+        QFile::remove(recordFile());
+        {
+            const Preferences file(std::make_shared<FileDefaultsStore>(settingsFile()), home());
+            ASSERT_TRUE(file.setHasCompletedOnboarding(true));
+            ASSERT_TRUE(file.setProtectedPaths({kept}));
+            ASSERT_TRUE(file.setModuleDisabled(ModuleID::docker, true));
+            ASSERT_TRUE(file.setCadence(SchedulerCadence::weekly));
+        }
+        ASSERT_TRUE(NotSavedRecord(recordFile()).write({c.asked}));
+        const Preferences settings = fileSettings();
+        ASSERT_TRUE(settled());
+        // Every retry of the program's own: what a removal, the lock let go and the start do.
+        changes().retryAll();
+        ASSERT_TRUE(settled());
+        const bool holds = ChangeWrites::holds(c.asked, settings.read());
+        if (!c.waits) {
+            EXPECT_TRUE(changes().standing().isEmpty());
+            if (c.asked.key != StorageTrend::storageKey)
+                EXPECT_TRUE(holds);
+            continue;
+        }
+        ASSERT_EQ(changes().standing().size(), 1);
+        const SettingsChanges::Standing standing = changes().standing().first();
+        EXPECT_TRUE(standing.waitsForUser);
+        EXPECT_EQ(standing.cause, SettingsChanges::Cause::kept);
+        EXPECT_EQ(standing.binds, 0);
+        EXPECT_FALSE(holds) << "the file's stricter setting stays in force";
+        EXPECT_TRUE(changes().binding(SettingsChanges::removals).isEmpty());
+        const QString card = changes().cardSentence(standing);
+        EXPECT_TRUE(card.startsWith(c.asked.name
+                                    + QStringLiteral(" was not saved when Plenwick last ended, and would let more go: "
+                                                     "Plenwick saves it only once you press Try again.")));
+        EXPECT_TRUE(card.endsWith(QStringLiteral("Until it is saved, the setting the file holds stays in force.")));
+        // The quit keeps it for the next start, where it waits again.
+        EXPECT_TRUE(changes()
+                        .quitSentence({c.asked.name})
+                        .endsWith(QStringLiteral("Plenwick keeps the change for its next start, which saves it only "
+                                                 "once you press Try again in Settings, as it would let more go.")));
+        EXPECT_EQ(NotSavedRecord(recordFile()).read().changes, QList<Asked>{c.asked});
+        // The user's press stores it.
+        changes().retry(standing.serial);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(changes().standing().isEmpty());
+        if (c.asked.key != StorageTrend::storageKey)
+            EXPECT_TRUE(ChangeWrites::holds(c.asked, settings.read()));
+        EXPECT_FALSE(QFile::exists(recordFile()));
+    }
+}
+
+// A write that fails once it has the settings' lock (its volume full as the new file is written,
+// something put in the file's place before the rename) leaves the file as it was and its change
+// standing, told with why, binding every removal: the file did not take it.
+TEST_F(SettingsChangesTest, AWriteThatFailsAfterItHasTheLockLeavesItsChangeStanding)
+{
+    const QString folder = environment->home.dir(QStringLiteral("Work"));
+    const QString config = QFileInfo(settingsFile()).path();
+    static QString inTheWay;
+    inTheWay = settingsFile();
+    const struct {
+        const char* name;
+        SettingsChanges::Cause cause;
+    } cases[] = {{"the volume full", SettingsChanges::Cause::noRoom},
+                 {"a folder put in the file's place", SettingsChanges::Cause::inTheWay}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        const bool full = c.cause == SettingsChanges::Cause::noRoom;
+        std::optional<testkit::TmpfsMount> volume;
+        if (full) {
+            volume.emplace(config, 256 * 1024);
+            if (!volume->ok())
+                GTEST_SKIP() << volume->reason().toStdString();
+        }
+        fileSettings();
+        {
+            // The lock file is there, and free: the write has the lock before it fails.
+            const LockedFile::Lock had = LockedFile(settingsFile()).lock(std::chrono::milliseconds(0));
+            ASSERT_TRUE(had.ok());
+        }
+        std::shared_ptr<void> filler;
+        if (full) {
+            filler = fill(config);
+        } else {
+            LockedFile::beforeNamingForTests = [] {
+                QFile::remove(inTheWay);
+                QDir().mkpath(inTheWay + QStringLiteral("/inside"));
+                LockedFile::beforeNamingForTests = nullptr;
+            };
+        }
+        changes().ask(nullptr, protecting(folder));
+        ASSERT_TRUE(settled());
+        LockedFile::beforeNamingForTests = nullptr;
+        ASSERT_EQ(SettingsChanges::names(changes().standing()), QStringList{QStringLiteral("Protect ~/Work")});
+        EXPECT_EQ(changes().standing().first().cause, c.cause);
+        EXPECT_EQ(SettingsChanges::names(changes().binding(SettingsChanges::removals)),
+                  QStringList{QStringLiteral("Protect ~/Work")});
+        filler.reset();
+        if (!full)
+            ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
+        EXPECT_FALSE(
+            Preferences(std::make_shared<FileDefaultsStore>(settingsFile()), home()).protectedPaths().contains(folder));
+        model.reset();
+    }
 }
 
 } // namespace

@@ -630,5 +630,38 @@ TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
               0);
 }
 
+// "Resume clean-ups" reads the file, then writes the lists back under the file's lock. A file
+// another writer damages in between (it no longer reads at all) is kept as it is, as a damaged
+// file is without the race: nothing is written over it, and nothing is kept aside for it.
+TEST(PreferencesResume, AFileDamagedBetweenItsReadingAndTheLockIsKeptAsItIs)
+{
+    testkit::TempHome home;
+    const QString file =
+        home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/kept\", 1]}");
+    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    ASSERT_TRUE(preferences.soundness().canResume());
+    const QString lock = LockedFile(file).lockPath();
+    auto held = std::make_unique<testkit::ForeignLock>(lock);
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::seconds(10));
+    std::future<bool> resumed = std::async(std::launch::async, [&] { return preferences.resumeCleanups(); });
+    // It has read the file, and waits for the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (testkit::openings(lock) < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(testkit::openings(lock), 1);
+    const QByteArray damaged("{\"plenwick.protectedPaths\": [\"/kept\"");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+    }
+    held.reset();
+    EXPECT_FALSE(resumed.get());
+    EXPECT_EQ(testkit::readBytes(file), damaged);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{s(".preferences.json.lock"), s("preferences.json")}));
+}
+
 } // namespace
 } // namespace plenwick

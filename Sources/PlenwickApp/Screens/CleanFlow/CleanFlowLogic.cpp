@@ -141,10 +141,10 @@ bool removedAnything(const Receipt& receipt)
                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
 }
 
-QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, qsizetype settingsNotSaved)
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, const QString& settingsStopped)
 {
-    if (settingsNotSaved > 0 && receipt.entries.isEmpty())
-        return SettingsChanges::stopped(settingsNotSaved);
+    if (!settingsStopped.isEmpty() && receipt.entries.isEmpty())
+        return settingsStopped;
     // Scanning again would not help here: the history's warning says what does.
     if (historyRefused && receipt.entries.isEmpty())
         return text("No items were removed: Plenwick removes nothing it cannot record in the history.");

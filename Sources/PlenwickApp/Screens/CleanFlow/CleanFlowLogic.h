@@ -83,12 +83,13 @@ VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
 // `historyRefused`: nothing was removed because the history could not be held for the receipt
 // (historyUnreadable): the sentence then says so, and the history's warning what helps.
-// `settingsNotSaved`: nothing was removed because that many changes the user made to the settings
-// were not saved (AppState::cleanStoppedForSettings, which the warning line names).
+// `settingsStopped`: nothing was removed because changes the user made to the settings were not
+// saved, or the record of them cannot be relied on (AppState::cleanStoppedForSettings, which the
+// warning line names): what the removal says of it first (SettingsChanges::stoppedFor).
 // The volume's free space is compared with before only once something was counted as freed: a
 // rise with nothing counted is other programs' doing.
 QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false,
-                qsizetype settingsNotSaved = 0);
+                const QString& settingsStopped = QString());
 // The entries the sheet lists as needing attention, in entry order: those refused, failed or
 // removed in part, and those removed whose note changes what is counted (a prune whose total was
 // not believed and could not be asked again counts nothing, and says so).

@@ -183,7 +183,7 @@ void DoneSheet::refresh()
     m_badge->setSymbol(badge.symbol, badge.colour);
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt),
                                                CleanFlowLogic::historyUnreadable(m_receipt, failed),
-                                               notSaved ? notSaved->size() : 0));
+                                               notSaved ? m_model.settingsChanges().stoppedFor(*notSaved) : QString()));
     // The history's file another account owns, as the user reads it.
     const std::optional<QString> ofAnother = m_model.historyOfAnother()
         ? std::optional<QString>(HomePath::display(*m_model.historyOfAnother(), m_model.services().home))

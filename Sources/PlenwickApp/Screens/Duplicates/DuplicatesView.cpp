@@ -204,8 +204,8 @@ void DuplicatesView::moveSelected(const QList<SettingsChanges::Standing>& bindin
         // What the user saw protected is not what the file says: nothing moves, each time, until
         // the change is saved or dropped.
         const QStringList changes = SettingsChanges::names(binding);
-        m_state.message =
-            SettingsChanges::stopped(changes.size(), true) + u' ' + m_model.settingsChanges().stopSentence(changes);
+        m_state.message = m_model.settingsChanges().stoppedFor(changes, true) + u' '
+            + m_model.settingsChanges().stopSentence(changes);
         refresh();
         m_message->tell();
         return;

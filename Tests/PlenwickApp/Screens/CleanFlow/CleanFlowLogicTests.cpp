@@ -4,6 +4,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
 #include "PlenwickApp/Screens/Cleanup/CleanupFixture.h"
+#include "Operations/SettingsChanges.h"
 #include "Screens/Cleanup/CleanupLogic.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
@@ -341,7 +342,7 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
               QStringLiteral("No items were removed. See the reasons below, then scan again before retrying."));
     // A change to the settings that was not saved stopped the clean-up before anything went: the
     // headline says so, not to scan again (the warning line names the change).
-    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, false, true),
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, false, SettingsChanges::stopped(1)),
               QStringLiteral("No items were removed: a change to your settings was not saved."));
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
