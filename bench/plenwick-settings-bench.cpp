@@ -16,10 +16,17 @@
 // (the lateness of a 10 ms timer), the longest single event, the time until every change is
 // stored and the screen shows it, and the window's thread's opens of preferences.json.
 //
+// The same record found at start while another program keeps the settings' lock, so that every
+// change stands: the start with Settings shown and the longest the event loop stalled until every
+// change stood refused; Settings shown again (made and drawn, the window's thread's whole time until
+// the event loop is quiet); a scroll step of the page (a notch of the wheel over the changes, and
+// the thumb dragged to places along the page); and a read of the window's accessible tree in this
+// process (each object's role, name, states and place, and its children).
+//
 // One JSON line per measured thing, milliseconds.
 //
 //     plenwick-settings-bench [--paths 0,100,1000] [--runs N] [--records 1001,3000] [--limit S]
-//                             [--only changes|records] [--trace MS]
+//                             [--only changes|records|kept] [--trace MS]
 
 #include "AppModel.h"
 #include "BenchJson.h"
@@ -36,6 +43,7 @@
 #include "Updater.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,14 +54,20 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -438,26 +452,30 @@ void measureChanges(int paths, int runs)
 
 // --- A record of changes not saved, found at start -------------------------------------------------
 
+// A settings file and, beside it, a record of `changes` protections not saved, as a run that
+// ended with them standing leaves them.
+void writeRecord(const TemporaryHome& home, int changes)
+{
+    QJsonArray kept;
+    FileDefaultsStore file(FileDefaultsStore::standardPath());
+    file.setBoolean(Preferences::onboardedKey, true);
+    for (int i = 0; i < changes; ++i) {
+        const QString path = protectedPath(home.path(), "Kept", i);
+        kept.append(QJsonObject{{QStringLiteral("adds"), true},
+                                {QStringLiteral("entry"), path},
+                                {QStringLiteral("name"), QStringLiteral("Protect ~") + path.mid(home.path().size())},
+                                {QStringLiteral("setting"), Preferences::protectedPathsKey}});
+    }
+    QFile record(home.settingsFolder() + QStringLiteral("/changes-not-saved.json"));
+    if (!record.open(QIODevice::WriteOnly)
+        || record.write(QJsonDocument(QJsonObject{{QStringLiteral("changes"), kept}}).toJson()) < 0)
+        std::fprintf(stderr, "plenwick-settings-bench: the record could not be written\n");
+}
+
 void measureRecord(int changes, bool shown, double limit)
 {
     const TemporaryHome home;
-    QJsonArray kept;
-    {
-        FileDefaultsStore file(FileDefaultsStore::standardPath());
-        file.setBoolean(Preferences::onboardedKey, true);
-        for (int i = 0; i < changes; ++i) {
-            const QString path = protectedPath(home.path(), "Kept", i);
-            kept.append(
-                QJsonObject{{QStringLiteral("adds"), true},
-                            {QStringLiteral("entry"), path},
-                            {QStringLiteral("name"), QStringLiteral("Protect ~") + path.mid(home.path().size())},
-                            {QStringLiteral("setting"), Preferences::protectedPathsKey}});
-        }
-        QFile record(home.settingsFolder() + QStringLiteral("/changes-not-saved.json"));
-        if (!record.open(QIODevice::WriteOnly)
-            || record.write(QJsonDocument(QJsonObject{{QStringLiteral("changes"), kept}}).toJson()) < 0)
-            std::fprintf(stderr, "plenwick-settings-bench: the record could not be written\n");
-    }
+    writeRecord(home, changes);
 
     g_windowOpens = 0;
     g_counting = true;
@@ -536,6 +554,214 @@ void measureRecord(int changes, bool shown, double limit)
     program.model->settingsChanges().stopAll();
 }
 
+// --- A record of changes not saved found at start while another program keeps the lock ------------
+
+// Another program keeps the settings' lock while this lives.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& path)
+    {
+        m_process.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("-c"),
+                                                  QStringLiteral("echo held; exec cat >/dev/null")});
+        QByteArray said;
+        while (!said.contains("held") && m_process.waitForReadyRead(10000))
+            said += m_process.readAllStandardOutput();
+        if (!said.contains("held"))
+            std::fprintf(stderr, "plenwick-settings-bench: the settings' lock could not be kept\n");
+    }
+    ~ForeignLock()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Runs the event loop until nothing is delivered for 30 ms (at most two seconds).
+void quiet()
+{
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 2000 && runFor(30) > 0) {
+    }
+}
+
+// The window's thread's whole time for `step` and what it sets off, until the event loop is quiet.
+double windowTime(const std::function<void()>& step)
+{
+    application()->restart();
+    QElapsedTimer took;
+    took.start();
+    step();
+    const double outside = took.nsecsElapsed() / 1e6 - application()->busy / 1e6;
+    quiet();
+    return std::max(0.0, outside) + application()->busy / 1e6;
+}
+
+double longest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
+// Reads the accessible tree under `widget` as a screen reader reads it: each object's role, name,
+// states and place, and its children. How many objects it read.
+int readTree(QAccessibleInterface* element)
+{
+    if (!element || !element->isValid())
+        return 0;
+    (void)element->role();
+    (void)element->text(QAccessible::Name);
+    (void)element->rect();
+    const QAccessible::State state = element->state();
+    if (state.invisible)
+        return 1;
+    int read = 1;
+    const int children = element->childCount();
+    for (int i = 0; i < children; ++i)
+        read += readTree(element->child(i));
+    return read;
+}
+
+// The rows of changes not saved made under the cards now.
+int rowsMade(const QWidget* view)
+{
+    int made = 0;
+    for (const QWidget* row : view->findChildren<QWidget*>())
+        if (row->objectName().startsWith(QStringLiteral("notSaved.")) && !row->isHidden())
+            ++made;
+    return made;
+}
+
+void measureKept(int changes, int runs, double limit)
+{
+    const TemporaryHome home;
+    writeRecord(home, changes);
+    const ForeignLock lock(home.settingsFolder() + QStringLiteral("/.preferences.json.lock"));
+    const auto standsBusy = [](const SettingsChanges& kept) {
+        return !kept.writesPending()
+            && std::all_of(kept.standing().cbegin(), kept.standing().cend(),
+                           [](const SettingsChanges::Standing& change) { return change.busy(); });
+    };
+
+    // The start with Settings shown, and the window's thread until every change stands, refused.
+    application()->restart();
+    QElapsedTimer total;
+    total.start();
+    Program program(home);
+    AppModel& model = *program.model;
+    auto view = std::make_unique<SettingsView>(model);
+    view->resize(1044, 800);
+    view->show();
+    QCoreApplication::processEvents();
+    const double start = total.nsecsElapsed() / 1e9;
+    double stall = 0;
+    QElapsedTimer tick;
+    tick.start();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        stall = std::max(stall, tick.nsecsElapsed() / 1e6 - 10);
+        tick.restart();
+    });
+    probe.start();
+    application()->restart();
+    bool settled = false;
+    while (total.elapsed() < limit * 1000 && !settled) {
+        runFor(20);
+        settled = standsBusy(model.settingsChanges());
+    }
+    quiet();
+    probe.stop();
+    bench::printJsonLine(QJsonObject{{QStringLiteral("bench"), QStringLiteral("settings-kept")},
+                                     {QStringLiteral("name"), QStringLiteral("start")},
+                                     {QStringLiteral("changes"), changes},
+                                     {QStringLiteral("settled"), settled},
+                                     {QStringLiteral("standing"), int(model.settingsChanges().standing().size())},
+                                     {QStringLiteral("start_ms"), start * 1000},
+                                     {QStringLiteral("longest_stall_ms"), stall},
+                                     {QStringLiteral("longest_event_ms"), application()->longest / 1e6},
+                                     {QStringLiteral("longest_event"), application()->longestWhat},
+                                     {QStringLiteral("settle_s"), total.nsecsElapsed() / 1e9}});
+    view.reset();
+    quiet();
+
+    // Settings shown again and again, the changes standing.
+    std::vector<double> shown;
+    std::vector<double> painting;
+    int made = 0;
+    for (int run = 0; run < runs; ++run) {
+        view.reset();
+        quiet();
+        shown.push_back(windowTime([&] {
+            view = std::make_unique<SettingsView>(model);
+            view->resize(1044, 800);
+            view->show();
+        }));
+        painting.push_back(application()->painting / 1e6);
+        made = rowsMade(view.get());
+    }
+    bench::printJsonLine(QJsonObject{{QStringLiteral("bench"), QStringLiteral("settings-kept")},
+                                     {QStringLiteral("name"), QStringLiteral("shown")},
+                                     {QStringLiteral("changes"), changes},
+                                     {QStringLiteral("runs"), runs},
+                                     {QStringLiteral("shown_ms"), bench::median(shown)},
+                                     {QStringLiteral("shown_max_ms"), longest(shown)},
+                                     {QStringLiteral("painting_ms"), bench::median(painting)},
+                                     {QStringLiteral("rows_made"), made}});
+
+    // Scrolled with the wheel, a notch at a time, from the first change on; and the thumb dragged
+    // to places along the page.
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    QWidget* block = view->findChild<QWidget*>(QStringLiteral("protectedSection.notSaved"));
+    if (area && block) {
+        QScrollBar* bar = area->verticalScrollBar();
+        QWidget* viewport = area->viewport();
+        windowTime([&] { bar->setValue(block->mapTo(area->widget(), QPoint()).y()); });
+        std::vector<double> steps;
+        for (int step = 0; step < 40; ++step)
+            steps.push_back(windowTime([&] {
+                const QPointF at = QRectF(viewport->rect()).center();
+                QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &wheel);
+            }));
+        std::vector<double> jumps;
+        for (int jump = 1; jump <= 10; ++jump)
+            jumps.push_back(windowTime([&] { bar->setValue(bar->maximum() * ((jump * 7) % 10) / 10); }));
+        bench::printJsonLine(QJsonObject{{QStringLiteral("bench"), QStringLiteral("settings-kept")},
+                                         {QStringLiteral("name"), QStringLiteral("scroll")},
+                                         {QStringLiteral("changes"), changes},
+                                         {QStringLiteral("wheel_ms"), bench::median(steps)},
+                                         {QStringLiteral("wheel_max_ms"), longest(steps)},
+                                         {QStringLiteral("jump_ms"), bench::median(jumps)},
+                                         {QStringLiteral("jump_max_ms"), longest(jumps)},
+                                         {QStringLiteral("rows_made"), rowsMade(view.get())}});
+    }
+
+    // The window's accessible tree read whole, in this process.
+    std::vector<double> reads;
+    int objects = 0;
+    for (int read = 0; read < 3; ++read) {
+        QElapsedTimer took;
+        took.start();
+        objects = readTree(QAccessible::queryAccessibleInterface(view->window()));
+        reads.push_back(took.nsecsElapsed() / 1e6);
+    }
+    bench::printJsonLine(QJsonObject{{QStringLiteral("bench"), QStringLiteral("settings-kept")},
+                                     {QStringLiteral("name"), QStringLiteral("treeRead")},
+                                     {QStringLiteral("changes"), changes},
+                                     {QStringLiteral("read_ms"), bench::median(reads)},
+                                     {QStringLiteral("read_max_ms"), longest(reads)},
+                                     {QStringLiteral("objects"), objects}});
+    view.reset();
+    model.settingsChanges().stopAll();
+}
+
 std::vector<int> numbers(bench::CommandLine& arguments)
 {
     std::vector<int> found;
@@ -554,11 +780,12 @@ std::vector<int> numbers(bench::CommandLine& arguments)
 
 constexpr const char kUsage[] =
     "usage: plenwick-settings-bench [--paths 0,100,1000] [--runs N] [--records 1001,3000] [--limit S]\n"
-    "                               [--only changes|records] [--trace MS]\n"
+    "                               [--only changes|records|kept] [--trace MS]\n"
     "Times Settings offscreen over a temporary home: a change with each count of protected paths in the\n"
     "file (N runs each, default 10), and a record of changes not saved of each size found at start\n"
-    "(given up after S seconds, default 600). --trace prints each event of the window's thread that took\n"
-    "at least MS milliseconds to standard error.\n";
+    "(given up after S seconds, default 600), with the lock free and while another program keeps it\n"
+    "(Settings shown N times, scrolled, its accessible tree read). --trace prints each event of the\n"
+    "window's thread that took at least MS milliseconds to standard error.\n";
 
 int main(int argc, char** argv)
 {
@@ -582,8 +809,8 @@ int main(int argc, char** argv)
             trace = arguments.number();
         else if (arguments.is("--only")) {
             only = arguments.value();
-            if (only != "changes" && only != "records")
-                arguments.fail("--only takes changes or records");
+            if (only != "changes" && only != "records" && only != "kept")
+                arguments.fail("--only takes changes, records or kept");
         } else
             arguments.unknown();
     }
@@ -601,5 +828,8 @@ int main(int argc, char** argv)
             measureRecord(count, false, limit);
             measureRecord(count, true, limit);
         }
+    if (only.empty() || only == "kept")
+        for (const int count : records)
+            measureKept(count, runs, limit);
     return 0;
 }
