@@ -28,7 +28,8 @@ Outcome run(const QString& program, const QStringList& arguments, const QString&
 QStringList programs()
 {
     QStringList all = QStringLiteral(PLENWICK_BENCH_PROGRAMS).split(u':', Qt::SkipEmptyParts);
-    for (const char* script : {"make-fixture-home", "check-linux-locations", "plenwick-duplicates-live-bench"})
+    for (const char* script : {"make-fixture-home", "check-linux-locations", "plenwick-duplicates-live-bench",
+                               "plenwick-settings-live-bench"})
         all.append(QStringLiteral(PLENWICK_SOURCE_DIR "/bench/") + QLatin1String(script));
     return all;
 }
