@@ -119,6 +119,34 @@ bool PaintedList::announceKeyboardRow(int row)
     return true;
 }
 
+bool PaintedList::stepThroughRows(QWidget* focus, const QList<QWidget*>& here, qsizetype at, qsizetype count, bool next,
+                                  const RowStops& stopsOf)
+{
+    const qsizetype place = here.indexOf(focus);
+    if (place < 0)
+        return false;
+    QWidget* to = nullptr;
+    if (next ? place + 1 < here.size() : place > 0) {
+        to = here.at(place + (next ? 1 : -1));
+    } else {
+        // The walk goes on whatever else the keyboard's move sets off, or whoever listens to it.
+        for (qsizetype row = at + (next ? 1 : -1); !to && row >= 0 && row < count; row += next ? 1 : -1) {
+            const std::optional<QList<QWidget*>> there = stopsOf(row);
+            if (!there)
+                break;
+            if (!there->isEmpty())
+                to = next ? there->first() : there->last();
+        }
+    }
+    if (!to)
+        return false;
+    const Qt::FocusReason reason = !FocusRing::keyboardShown() ? Qt::OtherFocusReason
+        : next                                                 ? Qt::TabFocusReason
+                                                               : Qt::BacktabFocusReason;
+    to->setFocus(reason);
+    return true;
+}
+
 AccessibleElement PaintedList::selectableRow(const QString& name, bool selected)
 {
     AccessibleElement element;

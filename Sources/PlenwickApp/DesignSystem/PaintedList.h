@@ -47,6 +47,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -128,6 +129,18 @@ protected:
     // Tells assistive technologies that the keyboard's row is now `row`, while the list has the
     // focus; true when it told them.
     bool announceKeyboardRow(int row);
+
+    // For a list whose rows place widgets of their own, made only near the view: Tab (`next`) or
+    // Shift+Tab from `focus`, one of `here`, the stops of row `at` (made), on to the stop beside it
+    // in that row, else to the first (the last) stop of the next (the one before) of the `count` rows
+    // that has any, each row reached through `stopsOf` (which makes it and brings it into view, and
+    // answers its stops, or none while the list can show no such row), so that the walk goes
+    // through every row, not only those made now. False where it walks past the last row (before
+    // the first), `focus` is no stop of row `at`, or a row could not be reached: the keyboard then
+    // leaves the list as it leaves a short one.
+    using RowStops = std::function<std::optional<QList<QWidget*>>(qsizetype row)>;
+    bool stepThroughRows(QWidget* focus, const QList<QWidget*>& here, qsizetype at, qsizetype count, bool next,
+                         const RowStops& stopsOf);
 
     // An element for a row that can be selected, takes the keyboard and is pressed to activate.
     static AccessibleElement selectableRow(const QString& name, bool selected);

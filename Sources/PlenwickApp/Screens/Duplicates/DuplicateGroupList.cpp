@@ -1,7 +1,6 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
 #include "DesignSystem/FocusOrder.h"
-#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PathText.h"
 #include "DesignSystem/RowGeometry.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
@@ -415,42 +414,20 @@ bool DuplicateGroupList::focusNextPrevChild(bool next)
                 stops.append(control);
         return stops;
     };
-    const QList<QWidget*> here = stopsOf(placed->row);
-    const qsizetype at = here.indexOf(focus);
-    if (at < 0)
-        return PaintedList::focusNextPrevChild(next);
-    QWidget* to = nullptr;
-    if (next ? at + 1 < here.size() : at > 0) {
-        to = here.at(at + (next ? 1 : -1));
-    } else {
-        // The next copy in the report (the one before), made and shown as the keyboard reaches
-        // it, not only the lines made now: the walk goes on whatever else the keyboard's move
-        // sets off, or whoever listens to it.
-        qsizetype index = m_firstFile.at(placed->group) + placed->file;
-        const qsizetype files = m_firstFile.last();
-        while (!to) {
-            index += next ? 1 : -1;
-            if (index < 0 || index >= files)
-                break;
-            const qsizetype group =
-                std::upper_bound(m_firstFile.cbegin(), m_firstFile.cend(), index) - m_firstFile.cbegin() - 1;
-            DuplicateFileRow* row = placeFile(group, index - m_firstFile.at(group));
-            if (!row)
-                break;
-            const QList<QWidget*> there = stopsOf(row);
-            if (!there.isEmpty())
-                to = next ? there.first() : there.last();
-        }
-        // Past the report's last copy (before its first) the keyboard leaves the list, as it
-        // leaves a short one.
-        if (!to)
-            return PaintedList::focusNextPrevChild(next);
-    }
-    const Qt::FocusReason reason = !FocusRing::keyboardShown() ? Qt::OtherFocusReason
-        : next                                                 ? Qt::TabFocusReason
-                                                               : Qt::BacktabFocusReason;
-    to->setFocus(reason);
-    return true;
+    // The copies of the report in order, not only the lines made now: the next copy (the one
+    // before) is made and shown as the keyboard reaches it.
+    const auto reach = [this, &stopsOf](qsizetype index) -> std::optional<QList<QWidget*>> {
+        const qsizetype group =
+            std::upper_bound(m_firstFile.cbegin(), m_firstFile.cend(), index) - m_firstFile.cbegin() - 1;
+        const DuplicateFileRow* row = placeFile(group, index - m_firstFile.at(group));
+        return row ? std::optional(stopsOf(row)) : std::nullopt;
+    };
+    if (stepThroughRows(focus, stopsOf(placed->row), m_firstFile.at(placed->group) + placed->file, m_firstFile.last(),
+                        next, reach))
+        return true;
+    // Past the report's last copy (before its first) the keyboard leaves the list, as it leaves a
+    // short one.
+    return PaintedList::focusNextPrevChild(next);
 }
 
 QList<DuplicateFileRow*> DuplicateGroupList::placedRows() const
