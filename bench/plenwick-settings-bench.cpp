@@ -38,6 +38,7 @@
 #include "Notifier.h"
 #include "PictureSupport.h"
 #include "Platform/DefaultsStore.h"
+#include "Screens/Settings/ChipFlow.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Support/CoreStrings.h"
 #include "Updater.h"
@@ -450,6 +451,29 @@ void measureChanges(int paths, int runs)
     settle(model);
 }
 
+// How late a 10 ms timer comes at the most while it runs: the event loop's longest stall.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_tick.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 10);
+            m_tick.restart();
+        });
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_tick;
+    QTimer m_timer;
+    double m_longest = 0;
+};
+
 // --- A record of changes not saved, found at start -------------------------------------------------
 
 // A settings file and, beside it, a record of `changes` protections not saved, as a run that
@@ -495,18 +519,8 @@ void measureRecord(int changes, bool shown, double limit)
     }
     const double start = total.nsecsElapsed() / 1e9;
 
-    // The event loop's stalls from here: how late a 10 ms timer comes.
-    double stall = 0;
-    QElapsedTimer tick;
-    tick.start();
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        stall = std::max(stall, tick.nsecsElapsed() / 1e6 - 10);
-        tick.restart();
-    });
-    probe.start();
+    // The event loop's stalls from here.
+    StallProbe probe;
     application()->restart();
     bool settled = false;
     while (total.elapsed() < limit * 1000) {
@@ -522,13 +536,17 @@ void measureRecord(int changes, bool shown, double limit)
     const double processor = threadSeconds() - processorBefore;
     g_counting = false;
 
-    // What Settings shows is what the file holds.
+    // What Settings shows is what the file holds: the chips of its list (those near the view made),
+    // and the chips made.
     int chips = -1;
+    int made = -1;
     if (view) {
-        chips = 0;
+        if (const auto* flow = view->findChild<ChipFlow*>(QStringLiteral("protected.chips")))
+            chips = int(flow->entries().size());
+        made = 0;
         for (QWidget* chip : view->findChildren<QWidget*>())
             if (chip->objectName().startsWith(QStringLiteral("protected.chip.")) && chip->isVisibleTo(view.get()))
-                ++chips;
+                ++made;
     }
     QJsonObject line{{QStringLiteral("bench"), QStringLiteral("settings-record")},
                      {QStringLiteral("changes"), changes},
@@ -537,7 +555,7 @@ void measureRecord(int changes, bool shown, double limit)
                      {QStringLiteral("settled"), settled},
                      {QStringLiteral("standing_left"), int(model.settingsChanges().standing().size())},
                      {QStringLiteral("start_ms"), start * 1000},
-                     {QStringLiteral("longest_stall_ms"), stall},
+                     {QStringLiteral("longest_stall_ms"), probe.longest()},
                      {QStringLiteral("longest_event_ms"), application()->longest / 1e6},
                      {QStringLiteral("longest_event"), application()->longestWhat},
                      {QStringLiteral("settle_s"), seconds},
@@ -548,6 +566,8 @@ void measureRecord(int changes, bool shown, double limit)
                       int(program.model->preferences().read().protectedPaths().size())}};
     if (chips >= 0)
         line.insert(QStringLiteral("chips_shown"), chips);
+    if (made >= 0)
+        line.insert(QStringLiteral("chips_made"), made);
     bench::printJsonLine(line);
     view.reset();
     // The writes still in line are let go with the model; the record stays in the temporary home.
@@ -561,8 +581,9 @@ class ForeignLock {
 public:
     explicit ForeignLock(const QString& path)
     {
-        m_process.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("-c"),
-                                                  QStringLiteral("echo held; exec cat >/dev/null")});
+        m_process.start(QStringLiteral("flock"),
+                        {QStringLiteral("-x"), path, QStringLiteral("-c"),
+                         QStringLiteral("echo held; exec cat >/dev/null")});
         QByteArray said;
         while (!said.contains("held") && m_process.waitForReadyRead(10000))
             said += m_process.readAllStandardOutput();
@@ -586,8 +607,7 @@ void quiet()
 {
     QElapsedTimer since;
     since.start();
-    while (since.elapsed() < 2000 && runFor(30) > 0) {
-    }
+    while (since.elapsed() < 2000 && runFor(30) > 0) {}
 }
 
 // The window's thread's whole time for `step` and what it sets off, until the event loop is quiet.
@@ -658,17 +678,7 @@ void measureKept(int changes, int runs, double limit)
     view->show();
     QCoreApplication::processEvents();
     const double start = total.nsecsElapsed() / 1e9;
-    double stall = 0;
-    QElapsedTimer tick;
-    tick.start();
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        stall = std::max(stall, tick.nsecsElapsed() / 1e6 - 10);
-        tick.restart();
-    });
-    probe.start();
+    StallProbe probe;
     application()->restart();
     bool settled = false;
     while (total.elapsed() < limit * 1000 && !settled) {
@@ -683,7 +693,7 @@ void measureKept(int changes, int runs, double limit)
                                      {QStringLiteral("settled"), settled},
                                      {QStringLiteral("standing"), int(model.settingsChanges().standing().size())},
                                      {QStringLiteral("start_ms"), start * 1000},
-                                     {QStringLiteral("longest_stall_ms"), stall},
+                                     {QStringLiteral("longest_stall_ms"), probe.longest()},
                                      {QStringLiteral("longest_event_ms"), application()->longest / 1e6},
                                      {QStringLiteral("longest_event"), application()->longestWhat},
                                      {QStringLiteral("settle_s"), total.nsecsElapsed() / 1e9}});
@@ -730,6 +740,7 @@ void measureKept(int changes, int runs, double limit)
                                   Qt::NoModifier, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(viewport, &wheel);
             }));
+        const int madeScrolled = rowsMade(view.get());
         std::vector<double> jumps;
         for (int jump = 1; jump <= 10; ++jump)
             jumps.push_back(windowTime([&] { bar->setValue(bar->maximum() * ((jump * 7) % 10) / 10); }));
@@ -740,7 +751,7 @@ void measureKept(int changes, int runs, double limit)
                                          {QStringLiteral("wheel_max_ms"), longest(steps)},
                                          {QStringLiteral("jump_ms"), bench::median(jumps)},
                                          {QStringLiteral("jump_max_ms"), longest(jumps)},
-                                         {QStringLiteral("rows_made"), rowsMade(view.get())}});
+                                         {QStringLiteral("rows_made"), madeScrolled}});
     }
 
     // The window's accessible tree read whole, in this process.

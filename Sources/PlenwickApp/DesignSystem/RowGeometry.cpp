@@ -3,7 +3,9 @@
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QScrollArea>
+#include <QLayout>
 #include <QScrollBar>
+#include <QWidget>
 #include <algorithm>
 
 namespace plenwick::RowGeometry {
@@ -53,6 +55,17 @@ bool scrollViewTopTo(QWidget* widget, int top)
         return true;
     bar->setValue(bar->value() + top - *now);
     return viewTop(widget) == top;
+}
+
+void layOutAbove(QWidget* widget)
+{
+    if (!widget->isVisible())
+        return;
+    for (QWidget* up = widget->parentWidget(); up && up->isVisible() && up->layout(); up = up->parentWidget()) {
+        up->layout()->activate();
+        if (up->isWindow())
+            break;
+    }
 }
 
 } // namespace plenwick::RowGeometry

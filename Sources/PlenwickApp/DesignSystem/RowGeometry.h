@@ -26,5 +26,9 @@ std::optional<int> viewTop(const QWidget* widget);
 // the area's range lets it now; true when it stands there. A thumb the pointer holds is left
 // where it is: there the user says where the view is.
 bool scrollViewTopTo(QWidget* widget, int top);
+// Lays out the page around `widget` now, as Qt lays it out when a widget inside it shows: from
+// its holder up to the widget outside any layout (a scroll area's page), once, where a list that
+// grew or shrank would otherwise stand at its old height until the turn of the event loop ends.
+void layOutAbove(QWidget* widget);
 
 } // namespace plenwick::RowGeometry

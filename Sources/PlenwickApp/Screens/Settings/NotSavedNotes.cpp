@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DateText.h"
 #include "Operations/ChangeWrites.h"
+#include "DesignSystem/SymbolButton.h"
 #include "Storage/StorageTrend.h"
 
 #include <QCursor>
@@ -167,18 +168,20 @@ QWidget* SettingsView::controlOf(const SettingsChanges::Asked& asked) const
         return control && control->isVisibleTo(control->window()) && control->isEnabled() ? control : nullptr;
     };
     const auto named = [this](const QString& name) { return findChild<QWidget*>(name); };
-    const auto chipOr = [&](const QString& chip, const QString& add) -> QWidget* {
-        if (QWidget* found = named(chip))
-            if (QWidget* remove = usable(found->findChild<QWidget*>(QStringLiteral("remove"))))
+    // A chip of a long list is made (and brought into view) as the keyboard goes to it.
+    const auto chipOr = [&](ChipFlow* flow, const QString& add) -> QWidget* {
+        const qsizetype at = flow ? flow->entries().indexOf(asked.entry) : -1;
+        if (const PathChip* chip = at >= 0 ? flow->chipFor(at) : nullptr)
+            if (QWidget* remove = usable(chip->removeButton()))
                 return remove;
         return usable(named(add));
     };
     if (asked.key == Preferences::disabledModulesKey)
         return usable(named(QStringLiteral("modules.switch.") + asked.entry));
     if (asked.key == Preferences::protectedPathsKey)
-        return chipOr(QStringLiteral("protected.chip.") + asked.entry, QStringLiteral("protected.add"));
+        return chipOr(m_parts->protectedChips, QStringLiteral("protected.add"));
     if (asked.key == Preferences::projectRootsKey)
-        return chipOr(QStringLiteral("projectFolders.chip.") + asked.entry, QStringLiteral("projectFolders.add"));
+        return chipOr(m_parts->projectChips, QStringLiteral("projectFolders.add"));
     if (asked.key == SettingsChanges::resumeKey || asked.key == SettingsChanges::recordKey) {
         if (QWidget* resume = usable(named(QStringLiteral("protected.resume"))))
             return resume;

@@ -14,7 +14,16 @@ QWidget* SettingsView::projectFolders()
     column->addWidget(wrapping(text("Changes apply on the next scan."), Type::bodySmall, Palette::tertiary));
     m_parts->noProjectFolders = wrapping(text("No project folders selected."), Type::bodySmall, Palette::secondary);
     column->addWidget(m_parts->noProjectFolders);
-    column->addWidget(m_parts->projectChips.holder);
+    m_parts->projectChips = new ChipFlow(
+        [this](const QString& root) {
+            auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
+                                      text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
+            chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
+            return chip;
+        },
+        &SettingsLogic::shownRoot, false);
+    m_parts->projectChips->setObjectName(QStringLiteral("projectFolders.chips"));
+    column->addWidget(m_parts->projectChips);
     m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->rootError->setObjectName(QStringLiteral("projectFolders.error"));
     column->addWidget(m_parts->rootError);
@@ -28,14 +37,8 @@ QWidget* SettingsView::projectFolders()
 
 void SettingsView::rebuildProjectChips()
 {
-    showChips(m_parts->projectChips, m_state.projectRoots, m_model.settingsChanges().standing(),
-              Preferences::projectRootsKey, QStringLiteral("projectFolders.chip."), [this](const QString& root) {
-                  auto* chip =
-                      new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
-                                   text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
-                  chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
-                  return chip;
-              });
+    showChips(*m_parts->projectChips, m_state.projectRoots, m_model.settingsChanges().standing(),
+              Preferences::projectRootsKey);
 }
 
 void SettingsView::addProjectFolder()

@@ -33,7 +33,18 @@ QWidget* SettingsView::protectedSection()
     builtIn->addWidget(names);
     column->addWidget(boxOf(builtIn));
 
-    column->addWidget(m_parts->protectedChips.holder);
+    m_parts->protectedChips = new ChipFlow(
+        [this](const QString& path) {
+            const QString display = HomePath::display(path, home());
+            auto* chip =
+                new PathChip(display, QStringLiteral("lock"), Palette::tertiary, text("Stop protecting %@", {display}),
+                             [this, path] { removeProtectedPath(path); });
+            chip->setObjectName(QStringLiteral("protected.chip.") + path);
+            return chip;
+        },
+        [this](const QString& path) { return HomePath::display(path, home()); }, true);
+    m_parts->protectedChips->setObjectName(QStringLiteral("protected.chips"));
+    column->addWidget(m_parts->protectedChips);
     m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
     column->addWidget(m_parts->protectedError);
@@ -95,15 +106,8 @@ void SettingsView::rebuildProtectedChips()
 {
     // A chip whose change the file did not take is marked: protected all the same, or still
     // protected.
-    showChips(m_parts->protectedChips, m_state.protectedPaths, m_model.settingsChanges().standing(),
-              Preferences::protectedPathsKey, QStringLiteral("protected.chip."), [this](const QString& path) {
-                  const QString display = HomePath::display(path, home());
-                  auto* chip =
-                      new PathChip(display, QStringLiteral("lock"), Palette::tertiary,
-                                   text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
-                  chip->setObjectName(QStringLiteral("protected.chip.") + path);
-                  return chip;
-              });
+    showChips(*m_parts->protectedChips, m_state.protectedPaths, m_model.settingsChanges().standing(),
+              Preferences::protectedPathsKey);
 }
 
 void SettingsView::addProtectedPath()

@@ -24,6 +24,7 @@
 #include "Route.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Settings/ChipFlow.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsParts.h"
 
@@ -75,121 +76,12 @@ inline QWidget* stopBeside(QWidget* holder, int step)
     return nullptr;
 }
 
-// Brings the chips `holder`'s flow shows to those named `wanted` (their objectNames), in that
-// order, hiding the holder when none is wanted, and answers them in that order: a chip shown
-// already stays as it is, one no longer wanted goes and only one not shown yet is made (`make`,
-// given its place in `wanted`), so that a change of a long list makes one chip, not every one.
-// The remove buttons of the chips made stand in the Tab order where their chips stand (a widget
-// made later would otherwise come after everything else in its window), and the keyboard on a
-// chip that goes lands on the chip now in its place, else the last one, else on what follows them.
-inline QList<PathChip*> syncChips(QWidget* holder, const QStringList& wanted,
-                                  const std::function<PathChip*(qsizetype)>& make)
-{
-    QLayout* flow = holder->layout();
-    QList<PathChip*> shown;
-    QHash<QString, PathChip*> byName;
-    for (int i = 0; i < flow->count(); ++i) {
-        if (auto* chip = qobject_cast<PathChip*>(flow->itemAt(i)->widget())) {
-            shown.append(chip);
-            byName.insert(chip->objectName(), chip);
-        }
-    }
-    QList<PathChip*> next;
-    next.reserve(wanted.size());
-    QList<qsizetype> made;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        PathChip* chip = byName.take(wanted.at(i));
-        if (!chip) {
-            chip = make(i);
-            made.append(i);
-        }
-        next.append(chip);
-    }
-    holder->setVisible(!next.isEmpty());
-    if (next == shown)
-        return next;
-
-    const QSet<PathChip*> gone(byName.cbegin(), byName.cend());
-    // The keyboard on a chip that goes.
-    QWidget* focus = QApplication::focusWidget();
-    qsizetype place = -1;
-    for (qsizetype i = 0; focus && i < shown.size(); ++i) {
-        if (gone.contains(shown.at(i)) && shown.at(i)->isAncestorOf(focus))
-            place = i;
-    }
-    // The flow takes the chips anew in their order; those it had keep their items (and the sizes
-    // those keep).
-    QHash<QWidget*, QLayoutItem*> items;
-    while (flow->count() > 0) {
-        QLayoutItem* item = flow->takeAt(flow->count() - 1);
-        auto* chip = qobject_cast<PathChip*>(item->widget());
-        if (chip && !gone.contains(chip))
-            items.insert(chip, item);
-        else
-            delete item;
-    }
-    for (PathChip* chip : next) {
-        if (QLayoutItem* item = items.take(chip))
-            flow->addItem(item);
-        else
-            flow->addWidget(chip);
-    }
-    for (const qsizetype i : made)
-        next.at(i)->show(); // at once, not a turn of the event loop later
-    // The chips kept keep their order, and their places in the Tab chain, unless the list moved
-    // them.
-    QList<PathChip*> keptBefore = shown;
-    keptBefore.removeIf([&gone](PathChip* chip) { return gone.contains(chip); });
-    QList<PathChip*> keptAfter = next;
-    for (auto at = made.crbegin(); at != made.crend(); ++at)
-        keptAfter.removeAt(*at);
-    const bool reordered = keptBefore != keptAfter;
-    for (qsizetype i = 0, m = 0; i < next.size(); ++i) {
-        const bool isNew = m < made.size() && made.at(m) == i;
-        m += isNew ? 1 : 0;
-        if (!isNew && !reordered)
-            continue;
-        QWidget* previous = i == 0 ? stopBeside(holder, -1) : next.at(i - 1)->removeButton();
-        if (QWidget* remove = next.at(i)->removeButton(); remove && previous)
-            QWidget::setTabOrder(previous, remove);
-    }
-    if (place >= 0) {
-        // Moved before the old chips go, so that their going moves it nowhere else.
-        QWidget* landing = next.isEmpty() ? stopBeside(holder, 1)
-                                          : next.at(std::min<qsizetype>(place, next.size() - 1))->removeButton();
-        if (landing && !landing->hasFocus())
-            landing->setFocus(Qt::OtherFocusReason);
-    }
-    for (PathChip* chip : gone) {
-        chip->hide();
-        chip->setParent(nullptr);
-        chip->deleteLater();
-    }
-    return next;
-}
-
-// A list of path chips (the project folders, the protected paths): where they stand, and what they
-// show now: the entries, each one's mark of a change not saved, and each one's chip.
-struct ChipList {
-    // The chips' flow (spacing 6, line spacing 6, from the leading edge), hidden while it has none.
-    QWidget* holder = []() {
-        auto* flow = new QWidget;
-        flow->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
-        flow->layout()->setContentsMargins(0, 0, 0, 0);
-        return flow;
-    }();
-    std::optional<QStringList> shown;
-    QHash<QString, QString> marks;
-    QHash<QString, PathChip*> chipOf;
-};
-
-// Shows `entries` as `list`'s chips (objectName `prefix` and the entry; `make` makes one), each
-// marked as the standing changes of the list's setting `key` say (what a reader hears, "not saved,
-// protected all the same", worked out once a kind of change). Most changes move neither the list
-// nor its marks; one that moves only marks draws those chips again, and one that moves the list
-// makes and takes away only its own chips (syncChips).
-inline void showChips(ChipList& list, const QStringList& entries, const QList<SettingsChanges::Standing>& standing,
-                      const QString& key, const QString& prefix, const std::function<PathChip*(const QString&)>& make)
+// Shows `entries` as `flow`'s chips, each marked as the standing changes of the list's setting
+// `key` say (what a reader hears, "not saved, protected all the same", worked out once a kind of
+// change). Most changes move neither the list nor its marks; one that moves only marks draws those
+// chips again, and one that moves the list makes and takes away only its own chips (ChipFlow).
+inline void showChips(ChipFlow& flow, const QStringList& entries, const QList<SettingsChanges::Standing>& standing,
+                      const QString& key)
 {
     QHash<QString, QString> marks;
     std::optional<QString> adds;
@@ -202,31 +94,7 @@ inline void showChips(ChipList& list, const QStringList& entries, const QList<Se
             mark = SettingsChanges::markFor(change);
         marks.insert(change.asked.entry, *mark);
     }
-    if (entries == list.shown) {
-        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
-            if (PathChip* chip = list.chipOf.value(it.key()); chip && list.marks.value(it.key()) != it.value())
-                chip->setNotSaved(it.value());
-        }
-        for (auto it = list.marks.cbegin(); it != list.marks.cend(); ++it) {
-            if (PathChip* chip = list.chipOf.value(it.key()); chip && !marks.contains(it.key()))
-                chip->setNotSaved(QString());
-        }
-        list.marks = marks;
-        return;
-    }
-    QStringList names;
-    names.reserve(entries.size());
-    for (const QString& entry : entries)
-        names.append(prefix + entry);
-    const QList<PathChip*> chips =
-        syncChips(list.holder, names, [&make, &entries](qsizetype i) { return make(entries.at(i)); });
-    list.shown = entries;
-    list.marks = marks;
-    list.chipOf.clear();
-    for (qsizetype i = 0; i < chips.size(); ++i) {
-        list.chipOf.insert(entries.at(i), chips.at(i));
-        chips.at(i)->setNotSaved(marks.value(entries.at(i)));
-    }
+    flow.setEntries(entries, marks);
 }
 
 } // namespace SettingsCards
@@ -245,11 +113,11 @@ struct SettingsView::Parts {
     // The modules without a place here whose folders this home holds, read as the card is made.
     QSet<ModuleID> modulesFoundHere;
 
-    SettingsCards::ChipList projectChips;
+    ChipFlow* projectChips = nullptr;
     StyledLabel* noProjectFolders = nullptr;
     StyledLabel* rootError = nullptr;
 
-    SettingsCards::ChipList protectedChips;
+    ChipFlow* protectedChips = nullptr;
     StyledLabel* protectedError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;

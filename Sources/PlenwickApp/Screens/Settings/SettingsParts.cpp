@@ -115,14 +115,19 @@ qreal PathChip::textRight() const
     return width() - (m_remove ? kChipSpacing + kChipRemove + 5 : kChipLeading);
 }
 
+QSize PathChip::sizeFor(qreal textWidth, bool signed_, bool removable)
+{
+    const qreal leading = kChipLeading + (signed_ ? kChipSymbol + kChipSpacing : 0);
+    const qreal trailing = removable ? kChipSpacing + kChipRemove + 5 : kChipLeading;
+    const qreal height = std::max<qreal>(Type::lineHeight(Type::path), removable ? kChipRemove : 0) + 2 * kChipVertical;
+    return QSize(std::min(kMaxWidth, int(std::ceil(leading + textWidth + trailing))), int(std::ceil(height)));
+}
+
 QSize PathChip::sizeHint() const
 {
-    const qreal trailing = m_remove ? kChipSpacing + kChipRemove + 5 : kChipLeading;
     if (!m_textWidth)
         m_textWidth = Type::width(Type::path, m_text);
-    const qreal natural = textLeft() + *m_textWidth + trailing;
-    const qreal height = std::max<qreal>(Type::lineHeight(Type::path), m_remove ? kChipRemove : 0) + 2 * kChipVertical;
-    return QSize(std::min(kMaxWidth, int(std::ceil(natural))), int(std::ceil(height)));
+    return sizeFor(*m_textWidth, !m_symbol.isEmpty() || !m_notSaved.isEmpty(), m_remove != nullptr);
 }
 
 QString PathChip::shownText() const

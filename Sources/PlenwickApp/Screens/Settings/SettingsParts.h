@@ -51,6 +51,11 @@ public:
     PathChip(const QString& text, const QString& symbol, const DynamicColor& tint, const QString& removeLabel,
              std::function<void()> onRemove, QWidget* parent = nullptr);
 
+    // The size of a chip whose text is `textWidth` wide in the path type, with a symbol or the sign
+    // of a change not saved before it (`signed_`) and a remove button (`removable`), as its
+    // sizeHint() is: a list lays out thousands of chips without making one.
+    static QSize sizeFor(qreal textWidth, bool signed_, bool removable);
+
     QString text() const { return m_text; }
     SymbolButton* removeButton() const { return m_remove; }
     // Marks the chip as a change the settings file did not take: a warning sign in place of its

@@ -14,7 +14,8 @@
 // that stand on it, from the reading the file's writer took at the end of its write: the window's
 // thread opens no settings file for a change. Whatever the changes' answers bring in one turn of
 // the event loop is drawn once, at its end, and only what changed is made again (a chip, a row);
-// the user's own press is drawn at once. A change the file took while the pointer is over the
+// the user's own press is drawn at once. Of a list of thousands of paths only the chips in and
+// near the view are made, and a reader meets those. A change the file took while the pointer is over the
 // changes not saved (or a button of them is down, or the keyboard is on its row) stays where it
 // was, shown as saved, and the cards keep their heights, so that nothing moves under a press:
 // its "Drop change" then undoes it; it leaves once the pointer and the keyboard have left. The
@@ -34,7 +35,9 @@
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
 // controls "modules.switch.<moduleID>", "modules.status.<moduleID>", "modules.notSaved.<moduleID>",
 // "modules.count",
-// "projectFolders.add|error|chip.<root>", "protected.add|error|chip.<path>|problem|resume|ignored",
+// "projectFolders.add|error|chip.<root>", "protected.add|error|chip.<path>|problem|resume|ignored"
+// (the chips stand in "projectFolders.chips" and "protected.chips", ChipFlows: the chips in and near
+// the view are made),
 // "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|
 // lastRun|runFailed|heldBack", a switch's mark "<switch>.notSaved";
 // each card's changes not saved "<card>.notSaved", holding one "notSaved.<serial>" per change with
@@ -153,7 +156,8 @@ private:
     static void showSaved(QWidget* row, const SettingsChanges::Asked& asked);
     // The user's "Drop change".
     void dropChange(quint64 serial);
-    // The control a change of `asked` is made with, when it can take the keyboard now.
+    // The control a change of `asked` is made with, when it can take the keyboard now (a path's
+    // chip made and brought into view where its list makes only what the view shows).
     QWidget* controlOf(const SettingsChanges::Asked& asked) const;
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);

@@ -39,6 +39,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
@@ -1360,6 +1361,46 @@ TEST_F(SettingsScreen, TheKeyboardOnADropAsTheFileTakesTheChangeKeepsItsRow)
         20000));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+}
+
+// The last change of its card dropped from the keyboard lands the keyboard on the control it was
+// made with: a path's chip far down a list of more than a thousand, made and brought into view as
+// the keyboard goes to it, where the list makes only the chips the view shows.
+TEST_F(SettingsScreen, ADropLandsOnItsPathsChipFarDownALongList)
+{
+    AppModel::Services s = services();
+    s.preferences = Preferences(std::make_shared<InMemoryDefaultsStore>(), home());
+    QSet<QString> paths;
+    for (int i = 0; i < 1100; ++i)
+        paths.insert(home() + QStringLiteral("/Kept/folder-%1").arg(i, 4, 10, QLatin1Char('0')));
+    ASSERT_TRUE(s.preferences.setProtectedPaths(paths));
+    makeModel(s);
+    const QString kept = home() + QStringLiteral("/Kept/folder-0600");
+    model->writeSettings(nullptr,
+                         [](const Preferences&) {
+                             errno = EWOULDBLOCK;
+                             return false;
+                         },
+                         {},
+                         {QStringLiteral("Stop protecting ~/Kept/folder-0600"), Preferences::protectedPathsKey, kept,
+                          false});
+    model->awaitScreenWork();
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_EQ(find(QStringLiteral("protected.chip.") + kept), nullptr) << "far from the view, not made";
+    QAbstractButton* drop = notSavedButton(QStringLiteral("protectedSection"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    drop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(drop, Qt::Key_Space);
+    settle();
+    auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + kept);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), chip->removeButton());
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(QRect(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size())
+                    .contains(QRect(chip->mapToGlobal(QPoint()), chip->size())));
 }
 
 // The language note says that scan results are in the new language, and that the rest follows at
