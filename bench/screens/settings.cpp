@@ -2,9 +2,9 @@
 // everything that shows only after a change (schedule on with its last run, a refused folder, the
 // access hint, the language note, a configured updater, the privacy detail), the screen with
 // folders it could not read and with Docker's engine not running, the screen while the settings
-// cannot be trusted, the screen with changes not saved (for a kept lock, for other causes, and
-// where files stand in the way), and the first-run page with toolchains found and with none and
-// access off.
+// cannot be trusted, the screen with changes not saved (for a kept lock, for other causes, where
+// files stand in the way, and more of them than a card makes whole), and the first-run page with
+// toolchains found and with none and access off.
 
 #include "screens/ScreenStates.h"
 
@@ -151,6 +151,23 @@ void notSaved(ScreenStage& stage)
     stage.model().awaitScreenWork();
 }
 
+// Many changes the file did not take while another program kept its lock: `count` folders
+// protected, named under the protected paths as many rows, more than the card makes whole.
+void notSavedMany(ScreenStage& stage, int count)
+{
+    const auto refused = [](const Preferences&) {
+        errno = EWOULDBLOCK;
+        return false;
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("~/Work/clients/northwind/archive-%1").arg(i, 3, 10, QLatin1Char('0'));
+        stage.model().writeSettings(nullptr, refused, {},
+                                    {text("Protect %@", {folder}), Preferences::protectedPathsKey,
+                                     stage.model().services().home + folder.mid(1), true});
+    }
+    stage.model().awaitScreenWork();
+}
+
 // A write of the settings that the file refuses with `error`.
 SettingsChanges::Write refusing(int error)
 {
@@ -279,6 +296,13 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              s.defaults().setText(DefaultsStore::keptAsideKey,
                                   DemoReport::home()
                                       + QStringLiteral("/.config/Plenwick/preferences.json.damaged-20260310T091500Z"));
+         },
+         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
+        // More changes not saved than a card makes whole: drawn whole in the picture all the same.
+        {QStringLiteral("notSavedMany"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) {
+             s.publishSampleReport();
+             notSavedMany(s, 60);
          },
          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
         {QStringLiteral("onboarding"),

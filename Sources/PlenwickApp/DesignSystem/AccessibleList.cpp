@@ -160,8 +160,17 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
+        if (!list() || !child)
+            return -1;
+        if (auto* widget = qobject_cast<const QWidget*>(child->object())) {
+            // A row that is a widget of its own: among the rows shown, few.
+            for (int index = 0; index < childCount(); ++index)
+                if (list()->accessibleRowWidget(list()->accessibleShownRow(index)) == widget)
+                    return index;
+            return -1;
+        }
         const auto* element = dynamic_cast<const AccessibleRowElement*>(child);
-        if (!list() || !element || element->list() != list() || element->part() >= 0)
+        if (!element || element->list() != list() || element->part() >= 0)
             return -1;
         return list()->accessibleShownIndex(list()->accessibleRowIndex(element->key()));
     }
@@ -221,6 +230,11 @@ AccessibleElement AccessibleList::accessiblePart(int, int) const
 }
 
 QWidget* AccessibleList::accessiblePartWidget(int, int) const
+{
+    return nullptr;
+}
+
+QWidget* AccessibleList::accessibleRowWidget(int) const
 {
     return nullptr;
 }
@@ -299,6 +313,9 @@ QAccessibleInterface* AccessibleList::accessibleInterface(int row, int part) con
         return nullptr;
     if (part >= 0)
         if (QWidget* widget = accessiblePartWidget(row, part))
+            return QAccessible::queryAccessibleInterface(widget);
+    if (part < 0)
+        if (QWidget* widget = accessibleRowWidget(row))
             return QAccessible::queryAccessibleInterface(widget);
     const std::pair<QString, int> id{accessibleRowKey(row), std::max(part, -1)};
     if (const auto made = m_elements.constFind(id); made != m_elements.constEnd())

@@ -8,10 +8,10 @@
 // and are kept by the row's key, so a reader that holds a row keeps it while the rows around it
 // change; those of rows that are gone are dropped when the list says its rows changed. The
 // widget's own child widgets, if it has any, are not exposed, unless a row names them as its
-// parts (accessiblePartWidget()). A list that makes its rows only near its view may show
-// assistive technologies only those rows (setAccessibleRowsShown()): a reader then meets what a
-// user can reach, and reading the list costs what the rows in view cost, however long it is.
-// GUI thread only.
+// parts (accessiblePartWidget()), or a row is a widget of its own (accessibleRowWidget()). A
+// list that makes its rows only near its view may show assistive technologies only those rows
+// (setAccessibleRowsShown()): a reader then meets what a user can reach, and reading the list
+// costs what the rows in view cost, however long it is. GUI thread only.
 //
 //     class Checklist : public QWidget, public AccessibleList {
 //         int accessibleRowCount() const override;
@@ -66,6 +66,11 @@ public:
     // that widget does, or null for a part accessiblePart() describes. Such a widget's element
     // should give the row's element as its parent.
     virtual QWidget* accessiblePartWidget(int row, int part) const;
+    // A row that is a widget of its own, placed over the row while it is made (its controls and
+    // lines are its children), and reads as that widget does, or null for a row accessibleRow()
+    // describes. Such a widget is a child of the list, so that its element's parent is the
+    // list's.
+    virtual QWidget* accessibleRowWidget(int row) const;
     // Carries out `action` (one the element lists) on a row, or with `part` >= 0 on that part.
     virtual void doAccessibleAction(int row, int part, const QString& action);
     // The row the keyboard is on, or -1; it reads as focused while the widget has the focus.

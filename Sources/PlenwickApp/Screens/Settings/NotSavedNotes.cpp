@@ -27,6 +27,26 @@ const QList<std::pair<QString, QString>>& automationSwitches()
     return switches;
 }
 
+// What the row of `change` says now: its sentence, and whether it is being written again, or when
+// that last failed.
+NotSavedRow::Said saidOf(const SettingsChanges& changes, const SettingsChanges::Standing& change)
+{
+    const QString status = changes.isRetrying(change.serial) ? text("Trying to save it again…")
+        : change.triedAgainAt ? text("Tried again at %@: not saved.", {DateText::shortTime(*change.triedAgainAt)})
+                              : QString();
+    return {changes.cardSentence(change), status};
+}
+
+// Whether `row` saying `said` would move what the pointer is on: it grows or shrinks, and stands
+// at or above the pointer (what is below the pointer may move).
+bool movesUnderPointer(const NotSavedRow* row, const NotSavedRow::Said& said)
+{
+    const int width = row->width();
+    if (row->heightSaying(said, width) == row->heightForWidth(width))
+        return false;
+    return row->mapToGlobal(QPoint(0, 0)).y() <= QCursor::pos().y();
+}
+
 } // namespace
 
 QString SettingsView::cardOf(const QString& key)
@@ -142,24 +162,19 @@ void SettingsView::readBackAll(const Preferences::Snapshot& preferences)
 
 QWidget* SettingsView::notSavedBlock(const QString& card)
 {
-    auto* block = new QWidget;
-    block->setObjectName(card + QStringLiteral(".notSaved"));
-    auto* layout = ScreenParts::column(block, 10);
-    layout->setContentsMargins(0, 0, 0, 0);
-    block->setVisible(false);
-    m_parts->notSaved.insert(card, block);
-    // The changes that stand as the screen is made are named as it is built, so that their
-    // buttons stand in the Tab chain in the order made (placed there one by one afterwards, a
-    // record of thousands took seconds).
-    QList<Parts::NoteRow>& rows = m_parts->notes[card];
+    auto* list =
+        new NotSavedList([this](const NotSavedList::Entry& entry) { return noteRow(entry.serial, entry.asked); });
+    list->setObjectName(card + QStringLiteral(".notSaved"));
+    m_parts->notSaved.insert(card, list);
+    // The changes that stand as the screen is made are named as it is built, untold.
+    QList<NotSavedList::Entry> entries;
     for (const Standing& change : m_model.settingsChanges().standing()) {
-        if (cardOf(change.asked.key) != card)
-            continue;
-        QWidget* row = noteRow(change);
-        layout->addWidget(row);
-        rows.append({change.serial, row, change.asked});
+        if (cardOf(change.asked.key) == card)
+            entries.append({change.serial, change.asked});
     }
-    return block;
+    list->setVisible(!entries.isEmpty());
+    list->setEntries(entries);
+    return list;
 }
 
 QWidget* SettingsView::controlOf(const SettingsChanges::Asked& asked) const
@@ -200,45 +215,25 @@ QWidget* SettingsView::controlOf(const SettingsChanges::Asked& asked) const
     return nullptr;
 }
 
-QWidget* SettingsView::noteRow(const Standing& change)
+const SettingsChanges::Standing* SettingsView::standingOf(quint64 serial) const
 {
-    const quint64 serial = change.serial;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("notSaved.") + QString::number(serial));
-    // The sentence, 6 apart from what it is doing (when it does something), 6 apart from the buttons.
-    auto* column = ScreenParts::column(row, 0);
-    auto* line =
-        new ScreenParts::ToldLine(Type::bodySmall, Palette::warn, QStringLiteral("sentence"), Type::Wrap::anywhere);
-    column->addWidget(line);
-    auto* status = new ScreenParts::ToldLine(Type::bodySmall, Palette::secondary, QStringLiteral("status"));
-    status->setVisible(false);
-    column->addWidget(new LineSlot(status, 6));
-    column->addSpacing(6);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    auto* retry = new AccentButton(text("Try again"), AccentButtonStyle{false});
-    retry->setObjectName(QStringLiteral("retry"));
-    retry->setAccessibleName(text("Try again: %@", {change.asked.name}));
-    // Once saved it is gone, and leaves its room: the drop beside it stays where it was.
-    QSizePolicy kept = retry->sizePolicy();
-    kept.setRetainSizeWhenHidden(true);
-    retry->setSizePolicy(kept);
-    connect(retry, &QAbstractButton::clicked, this, [this, serial] {
+    const QList<Standing>& standing = m_model.settingsChanges().standing();
+    const auto at = std::find_if(standing.cbegin(), standing.cend(),
+                                 [serial](const Standing& change) { return change.serial == serial; });
+    return at == standing.cend() ? nullptr : &*at;
+}
+
+NotSavedRow* SettingsView::noteRow(quint64 serial, const SettingsChanges::Asked& asked)
+{
+    auto* row = new NotSavedRow(serial, asked);
+    connect(row, &NotSavedRow::retryClicked, this, [this, serial] {
         m_parts->retried.insert(serial);
         m_model.settingsChanges().retry(serial);
         changed();
     });
-    // Offered while it is written again too: a drop then stops that write, and what the file took
-    // of it before the drop could is written back; so it is once the file took it, while the row
-    // stays shown as saved.
-    auto* drop = new AccentButton(text("Drop change"), AccentButtonStyle{false});
-    drop->setObjectName(QStringLiteral("drop"));
-    drop->setAccessibleName(text("Drop change: %@", {change.asked.name}));
-    connect(drop, &QAbstractButton::clicked, this, [this, serial] { dropChange(serial); });
-    buttons->addWidget(retry);
-    buttons->addWidget(drop);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    connect(row, &NotSavedRow::dropClicked, this, [this, serial] { dropChange(serial); });
+    if (const Standing* change = standingOf(serial))
+        row->say(saidOf(m_model.settingsChanges(), *change));
     return row;
 }
 
@@ -249,11 +244,10 @@ void SettingsView::dropChange(quint64 serial)
         // Nothing is known of it any more (the file holds it, stored by another writer, or it was
         // written back already): its row stays, saying it was saved, and tells a reader so.
         m_parts->dropped.remove(serial);
-        for (const QList<Parts::NoteRow>& rows : std::as_const(m_parts->notes)) {
-            for (const Parts::NoteRow& row : rows) {
-                if (row.serial == serial && row.saved)
-                    row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"))->tell();
-            }
+        for (NotSavedList* list : std::as_const(m_parts->notSaved)) {
+            const qsizetype at = list->indexOf(serial);
+            if (NotSavedRow* row = list->madeRow(serial); row && at >= 0 && list->entries().at(at).saved)
+                row->sentence()->tell();
         }
     }
     changed();
@@ -265,9 +259,7 @@ void SettingsView::refreshNotSaved()
     QHash<QString, QList<const Standing*>> byCard;
     for (const Standing& change : changes.standing())
         byCard[cardOf(change.asked.key)].append(&change);
-    // Every line says whether the record keeps the change for the next start.
-    const bool redraw = std::exchange(m_parts->recordNotKeptDrawn, changes.recordNotKept()) != changes.recordNotKept();
-    // Asked only where a row leaves.
+    // Asked only where a row leaves or would move.
     std::optional<bool> holdingNow;
     const auto holding = [this, &holdingNow] {
         if (!holdingNow)
@@ -279,17 +271,17 @@ void SettingsView::refreshNotSaved()
 
     for (auto it = m_parts->notSaved.cbegin(); it != m_parts->notSaved.cend(); ++it) {
         const QString& card = it.key();
-        QWidget* block = it.value();
+        NotSavedList* list = it.value();
         const QList<const Standing*> mine = byCard.value(card);
-        QList<Parts::NoteRow>& rows = m_parts->notes[card];
         QHash<quint64, const Standing*> standing;
         for (const Standing* change : mine)
             standing.insert(change->serial, change);
 
-        // Each row shown stays, stays as saved, or goes.
+        // Each change named stays, stays as saved, or goes.
         QWidget* focus = QApplication::focusWidget();
-        QList<Parts::NoteRow> next;
-        QList<Parts::NoteRow> gone;
+        const QList<NotSavedList::Entry> rows = list->entries();
+        QList<NotSavedList::Entry> next;
+        QSet<quint64> gone;
         // The keyboard on a button of a change that goes lands on the same button of the change now
         // in its place in this card, else of the one before it, else on the control the change was
         // made with: never far from where the user was.
@@ -297,8 +289,9 @@ void SettingsView::refreshNotSaved()
         qsizetype heldAt = -1;
         std::optional<SettingsChanges::Asked> heldChange;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            Parts::NoteRow& row = rows[i];
-            const bool focused = focus && row.widget->isAncestorOf(focus);
+            NotSavedList::Entry row = rows.at(i);
+            const NotSavedRow* made = list->madeRow(row.serial);
+            const bool focused = made && focus && made->isAncestorOf(focus);
             if (standing.contains(row.serial) && !row.saved) {
                 next.append(row);
                 continue;
@@ -306,11 +299,8 @@ void SettingsView::refreshNotSaved()
             // Stored while the pointer or the keyboard is on it, it stays where it is, saved: a
             // press meant for it lands on it. One the user dropped goes.
             const bool held = !m_parts->dropped.contains(row.serial) && (focused || holding());
-            if (held && !row.saved) {
+            if (held && !row.saved)
                 row.saved = ChangeWrites::holds(row.asked, fileReading());
-                if (row.saved)
-                    showSaved(row.widget, row.asked);
-            }
             if (held && row.saved) {
                 holds = true;
                 next.append(row);
@@ -321,16 +311,16 @@ void SettingsView::refreshNotSaved()
                 heldAt = i;
                 heldChange = row.asked;
             }
-            gone.append(row);
+            gone.insert(row.serial);
         }
 
-        // The changes that stand and are not shown yet take their places by serial, as asked.
-        QList<ScreenParts::ToldLine*> told;
+        // The changes that stand and are not named yet take their places by serial, as asked.
+        QSet<quint64> fresh;
         {
             QSet<quint64> shown;
-            for (const Parts::NoteRow& row : next)
+            for (const NotSavedList::Entry& row : std::as_const(next))
                 shown.insert(row.serial);
-            QList<Parts::NoteRow> merged;
+            QList<NotSavedList::Entry> merged;
             merged.reserve(next.size() + mine.size());
             qsizetype at = 0;
             for (const Standing* change : mine) {
@@ -338,108 +328,75 @@ void SettingsView::refreshNotSaved()
                     continue;
                 while (at < next.size() && next.at(at).serial < change->serial)
                     merged.append(next.at(at++));
-                merged.append({change->serial, noteRow(*change), change->asked});
+                merged.append({change->serial, change->asked});
+                fresh.insert(change->serial);
             }
             while (at < next.size())
                 merged.append(next.at(at++));
             next = merged;
         }
+        list->setVisible(!next.isEmpty());
+        const QList<NotSavedRow*> leaving = list->setEntries(next);
 
-        // Placed in the card's column in that order, and in the Tab chain likewise: what is new,
-        // after what was there, or all anew where the order moved.
-        auto* layout = static_cast<QVBoxLayout*>(block->layout());
-        for (const Parts::NoteRow& row : gone)
-            layout->removeWidget(row.widget);
-        bool appended = layout->count() <= next.size();
-        for (int i = 0; appended && i < layout->count(); ++i)
-            appended = layout->itemAt(i)->widget() == next.at(i).widget;
-        const qsizetype from = appended ? layout->count() : 0;
-        if (!appended) {
-            while (QLayoutItem* item = layout->takeAt(0))
-                delete item;
-        }
-        for (qsizetype i = from; i < next.size(); ++i) {
-            QWidget* row = next.at(i).widget;
-            layout->addWidget(row);
-            row->show(); // at once, not a turn of the event loop later
-            QWidget* previous =
-                i == 0 ? stopBeside(block, -1) : next.at(i - 1).widget->findChild<QWidget*>(QStringLiteral("drop"));
-            for (auto* stop : {row->findChild<QWidget*>(QStringLiteral("retry")),
-                               row->findChild<QWidget*>(QStringLiteral("drop"))}) {
-                if (previous)
-                    QWidget::setTabOrder(previous, stop);
-                previous = stop;
-            }
-        }
-
-        // What each says, drawn anew only where it changed.
-        for (Parts::NoteRow& row : next) {
-            const Standing* change = standing.value(row.serial);
-            if (row.saved || !change)
+        // What each row made says, drawn anew where it changed: a row made just now says it
+        // already.
+        QList<ScreenParts::ToldLine*> told;
+        for (NotSavedRow* row : list->madeRows()) {
+            const quint64 serial = row->serial();
+            const Standing* change = standing.value(serial);
+            if (!change || row->isSaved())
                 continue;
-            const bool retrying = changes.isRetrying(row.serial);
-            if (!redraw && row.drawn == *change && retrying == row.retrying)
+            // A change named for the first time is told to a reader.
+            if (fresh.contains(serial))
+                told.append(row->sentence());
+            const NotSavedRow::Said said = saidOf(changes, *change);
+            if (row->said() == said)
                 continue;
-            // Under the pointer a line that comes, goes or grows (the lock let go: trying again)
-            // would move what the pointer is on: it is drawn once the pointer has left, unless
-            // the user asked for it there (Try again).
-            if (row.drawn && !m_parts->retried.contains(row.serial) && holding()) {
+            // Under the pointer a line that comes, goes or grows (the lock let go: trying again; the
+            // record not kept) would move what the pointer is on: it is drawn once the pointer has
+            // left, unless the user asked for it there (Try again), or it moves nothing under it.
+            if (!m_parts->retried.contains(serial) && holding() && movesUnderPointer(row, said)) {
                 holds = true;
                 continue;
             }
-            auto* line = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
-            // A change named for the first time is told to a reader.
-            if (!row.drawn)
-                told.append(line);
-            row.drawn = *change;
-            row.retrying = retrying;
-            line->setText(changes.cardSentence(*change));
-            // Whether it is being written again, or when that last failed.
-            auto* status = row.widget->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
-            const QString said = row.retrying ? text("Trying to save it again…")
-                : change->triedAgainAt
-                ? text("Tried again at %@: not saved.", {DateText::shortTime(*change->triedAgainAt)})
-                : QString();
-            const bool news = status->text() != said;
-            status->setText(said);
-            status->setVisible(!said.isEmpty());
+            const bool news = !row->said() || row->said()->status != said.status;
+            row->say(said);
             // The user asked to save it again and it still stands: told so.
-            if (news && !row.retrying && m_parts->retried.contains(row.serial) && !said.isEmpty())
-                told.append(status);
+            if (news && !changes.isRetrying(serial) && m_parts->retried.contains(serial) && !said.status.isEmpty())
+                told.append(row->status());
         }
-        block->setVisible(!next.isEmpty());
+        list->relayout();
 
         if (!heldButton.isEmpty()) {
             // The change now in the place of the one that went, else the one before it.
             QWidget* landing = nullptr;
             if (!next.isEmpty()) {
-                const qsizetype before = std::count_if(rows.cbegin(), rows.cbegin() + heldAt, [&gone](const auto& row) {
-                    return std::any_of(gone.cbegin(), gone.cend(),
-                                       [&row](const auto& going) { return going.serial == row.serial; });
-                });
+                const qsizetype before = std::count_if(rows.cbegin(), rows.cbegin() + heldAt,
+                                                       [&gone](const auto& row) { return gone.contains(row.serial); });
                 const qsizetype place = std::min<qsizetype>(heldAt - before, next.size() - 1);
-                landing = next.at(std::max<qsizetype>(place, 0)).widget->findChild<QWidget*>(heldButton);
+                NotSavedRow* row = list->rowFor(std::max<qsizetype>(place, 0));
+                landing = row ? row->findChild<QWidget*>(heldButton) : nullptr;
                 if (landing && !(landing->isVisibleTo(window()) && landing->isEnabled()))
                     landing = nullptr;
             }
             if (!landing && heldChange)
                 landing = controlOf(*heldChange);
             if (!landing) {
-                landing = stopBeside(block, -1);
+                landing = stopBeside(list, -1);
                 if (landing && !(landing->isVisibleTo(window()) && landing->isEnabled()))
-                    landing = stopBeside(block, 1);
+                    landing = stopBeside(list, 1);
             }
             if (landing)
                 landing->setFocus(Qt::TabFocusReason);
         }
-        for (const Parts::NoteRow& row : gone) {
-            m_parts->dropped.remove(row.serial);
+        for (const quint64 serial : std::as_const(gone))
+            m_parts->dropped.remove(serial);
+        for (NotSavedRow* row : leaving) {
             // Hidden and deleted as the turn ends, where its button may still be on the stack; not
             // taken out of the window first, which walks every widget in it for each row.
-            row.widget->hide();
-            row.widget->deleteLater();
+            row->hide();
+            row->deleteLater();
         }
-        rows = next;
         for (ScreenParts::ToldLine* line : told)
             line->tell();
     }
@@ -464,31 +421,13 @@ void SettingsView::refreshNotSaved()
     }
 }
 
-void SettingsView::showSaved(QWidget* row, const SettingsChanges::Asked& asked)
-{
-    auto* line = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("sentence"));
-    auto* status = row->findChild<ScreenParts::ToldLine*>(QStringLiteral("status"));
-    auto* retry = row->findChild<QWidget*>(QStringLiteral("retry"));
-    auto* drop = row->findChild<QWidget*>(QStringLiteral("drop"));
-    // Nothing in it moves: its lines keep their heights (what it says now is shorter than what
-    // it said), and the drop its place.
-    line->setFixedHeight(line->height());
-    status->parentWidget()->setFixedHeight(status->parentWidget()->height());
-    line->setText(text("%@ was saved.", {asked.name}));
-    line->setColor(Palette::secondary);
-    status->setText(QString());
-    if (retry->hasFocus())
-        drop->setFocus(Qt::OtherFocusReason);
-    retry->hide();
-}
-
 bool SettingsView::holdsRows() const
 {
     // The window knows whether the pointer is over it (another window over it takes it away).
     if (!isVisible() || !window()->underMouse())
         return false;
     const QPoint pointer = QCursor::pos();
-    for (QWidget* block : std::as_const(m_parts->notSaved)) {
+    for (const NotSavedList* block : std::as_const(m_parts->notSaved)) {
         if (!block->isVisible())
             continue;
         // A pointer a few pixels off the rows, on its way to a button, holds them too.
@@ -513,10 +452,9 @@ void SettingsView::holdCards(bool hold)
         connect(m_parts->holdWatch, &QTimer::timeout, this, [this] {
             QWidget* focus = QApplication::focusWidget();
             const bool keyboard =
-                focus && std::any_of(m_parts->notes.cbegin(), m_parts->notes.cend(), [focus](const auto& rows) {
-                    return std::any_of(rows.cbegin(), rows.cend(), [focus](const Parts::NoteRow& row) {
-                        return row.saved && row.widget->isAncestorOf(focus);
-                    });
+                std::any_of(m_parts->notSaved.cbegin(), m_parts->notSaved.cend(), [focus](const NotSavedList* list) {
+                    const NotSavedRow* row = list->rowHolding(focus);
+                    return row && list->entries().at(list->indexOf(row->serial())).saved;
                 });
             if (!keyboard && !holdsRows())
                 changed();

@@ -25,6 +25,7 @@
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Settings/ChipFlow.h"
+#include "Screens/Settings/NotSavedList.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsParts.h"
 
@@ -149,24 +150,10 @@ struct SettingsView::Parts {
     WhyDisclosure* privacyMore = nullptr;
     QList<SwitchToggle*> switches;
 
-    // Each card's changes not saved, by the card's objectName: where they are named, and the rows
-    // named there now, in the order shown (by serial).
-    QHash<QString, QWidget*> notSaved;
-    struct NoteRow {
-        quint64 serial = 0;
-        QWidget* widget = nullptr;
-        SettingsChanges::Asked asked;
-        // The change as its row was last drawn, and whether it was being written again.
-        std::optional<SettingsChanges::Standing> drawn = std::nullopt;
-        bool retrying = false;
-        // The file took it while the row was held: it stays, shown as saved, until let go.
-        bool saved = false;
-    };
-    QHash<QString, QList<NoteRow>> notes;
+    // Each card's changes not saved, by the card's objectName: where they are named.
+    QHash<QString, NotSavedList*> notSaved;
     // The changes dropped here whose rows have not gone yet: they never stay as saved.
     QSet<quint64> dropped;
-    // Why the record of changes not saved could not be written, as the rows say it.
-    std::optional<QString> recordNotKeptDrawn;
     // Rows are held: the cards keep their heights, and the pointer and the keyboard are watched
     // for leaving.
     bool cardsHeld = false;

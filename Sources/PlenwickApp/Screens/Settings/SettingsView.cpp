@@ -131,8 +131,8 @@ void SettingsView::later(bool readAgain)
     // record of them is stored, each drawing lays out every row: it is drawn at most four times a
     // second, so that the window answers meanwhile.
     qsizetype rows = 0;
-    for (const QList<Parts::NoteRow>& card : std::as_const(m_parts->notes))
-        rows += card.size();
+    for (const NotSavedList* card : std::as_const(m_parts->notSaved))
+        rows += card->entries().size();
     const qint64 wait = rows > manyRows && m_parts->sinceDrawn.isValid() ? 250 - m_parts->sinceDrawn.elapsed() : 0;
     if (wait > 0)
         QTimer::singleShot(int(wait), this, drawn);

@@ -14,15 +14,16 @@
 // that stand on it, from the reading the file's writer took at the end of its write: the window's
 // thread opens no settings file for a change. Whatever the changes' answers bring in one turn of
 // the event loop is drawn once, at its end, and only what changed is made again (a chip, a row);
-// the user's own press is drawn at once. Of a list of thousands of paths only the chips in and
-// near the view are made, and a reader meets those. A change the file took while the pointer is over the
-// changes not saved (or a button of them is down, or the keyboard is on its row) stays where it
-// was, shown as saved, and the cards keep their heights, so that nothing moves under a press:
-// its "Drop change" then undoes it; it leaves once the pointer and the keyboard have left. The
-// language note shows once the file holds a language chosen here. The screen's
-// state is read once, when RootView makes it
-// (each time the settings route shows), from the preferences, the Full Disk Access probe, the
-// login item and the updater; afterwards only the sections change it, except Full Disk Access,
+// the user's own press is drawn at once. Of lists of thousands (the paths' chips, the changes not
+// saved) only what is in and near the view is made, and a reader meets that. A change the file
+// took while the pointer is over the changes not saved (or a button of them is down, or the
+// keyboard is on its row) stays where it was, shown as saved, and the cards keep their heights, so
+// that nothing moves under a press: its "Drop change" then undoes it; it leaves once the pointer
+// and the keyboard have left. A row whose sentence changed is drawn again at once where that moves
+// nothing under the pointer, else once the pointer has left. The language note shows once the file
+// holds a language chosen here. The screen's state is read once, when RootView makes it (each time
+// the settings route shows), from the preferences, the Full Disk Access probe, the login item and
+// the updater; afterwards only the sections change it, except Full Disk Access,
 // probed again whenever the application becomes active. While the settings cannot be trusted
 // (AppModel.preferencesSoundness) the protected paths card says why, naming the file and the
 // entry, with "Resume clean-ups" once a damaged file was kept aside or the protected paths or
@@ -40,8 +41,9 @@
 // the view are made),
 // "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|
 // lastRun|runFailed|heldBack", a switch's mark "<switch>.notSaved";
-// each card's changes not saved "<card>.notSaved", holding one "notSaved.<serial>" per change with
-// its "sentence", "status" (trying again, or when that failed), "retry" and "drop";
+// each card's changes not saved "<card>.notSaved" (a NotSavedList: the rows in and near the view
+// are made), holding one "notSaved.<serial>" per change made with its "sentence", "status" (trying
+// again, or when that failed), "retry" and "drop";
 // "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
@@ -64,6 +66,7 @@ class QVBoxLayout;
 namespace plenwick {
 
 class AppModel;
+class NotSavedRow;
 class Preferences;
 class Updater;
 
@@ -145,15 +148,18 @@ private:
     void holdCards(bool hold);
     // The card a change of `key` belongs to (its objectName).
     static QString cardOf(const QString& key);
-    // The place under `card` where its changes not saved are named.
+    // The place under `card` where its changes not saved are named (a NotSavedList).
     QWidget* notSavedBlock(const QString& card);
     // Names each change not saved under its card, telling a reader of those that are new, and marks
-    // the controls they concern.
+    // the controls they concern. A row whose sentence changed is drawn again, but for one under a
+    // pointer resting on the changes whose new sentence would move what the pointer is on: that
+    // one is drawn once the pointer has left.
     void refreshNotSaved();
-    // The row that names `change` under its card, with its "Try again" and "Drop change".
-    QWidget* noteRow(const SettingsChanges::Standing& change);
-    // A row whose change `asked` the file took while held: it says so, in the room it had.
-    static void showSaved(QWidget* row, const SettingsChanges::Asked& asked);
+    // The row that names the change `serial` (`asked`) under its card, with its "Try again" and
+    // "Drop change", saying what the change stands as now.
+    NotSavedRow* noteRow(quint64 serial, const SettingsChanges::Asked& asked);
+    // The standing change `serial`, or null.
+    const SettingsChanges::Standing* standingOf(quint64 serial) const;
     // The user's "Drop change".
     void dropChange(quint64 serial);
     // The control a change of `asked` is made with, when it can take the keyboard now (a path's

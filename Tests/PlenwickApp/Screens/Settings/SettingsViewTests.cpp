@@ -1,6 +1,7 @@
 #include "Screens/Settings/SettingsView.h"
 
 #include "Support/PathIdentity.h"
+#include "DesignSystem/AccentButton.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/StyledLabel.h"
@@ -13,7 +14,10 @@
 #include "DateText.h"
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
+#include "Operations/NotSavedRecord.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Settings/ChipFlow.h"
+#include "Screens/Settings/NotSavedList.h"
 #include "Screens/Settings/SettingsParts.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
@@ -42,7 +46,9 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimeZone>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -1361,6 +1367,153 @@ TEST_F(SettingsScreen, TheKeyboardOnADropAsTheFileTakesTheChangeKeepsItsRow)
         20000));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+}
+
+// A drop pressed with the pointer, whose rewrite of the record of changes not saved fails (its
+// volume full, no room kept aside: the record is the last run's): the rows left say what the record
+// now holds of them. The one under the pointer, whose new sentence would move the buttons there,
+// says it once the pointer has left; the one below it at once, which moves nothing under the
+// pointer. Before, neither said it until Settings was left and opened again (7 of 7 pointer drops).
+TEST_F(SettingsScreen, RowsLeftByADropWhoseRecordWasNotWrittenSaySoOnceNothingMovesUnderThePointer)
+{
+    const QString folder = configHome() + QStringLiteral("/Plenwick");
+    const testkit::TmpfsMount volume(folder, 512 * 1024);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    ASSERT_TRUE(store->setBoolean(Preferences::onboardedKey, true));
+    std::optional<testkit::ForeignLock> held;
+    ASSERT_NO_FATAL_FAILURE(keepLock(held));
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(100));
+    const auto off = [](const char* module, const char* name) {
+        return SettingsChanges::Asked{QString::fromLatin1(name), Preferences::disabledModulesKey,
+                                      QString::fromLatin1(module), true};
+    };
+    ASSERT_TRUE(
+        NotSavedRecord::beside(preferencesPath())
+            .write({off("docker", "Scan Docker: Off"), off("go", "Scan Go: Off"), off("python", "Scan Python: Off")}));
+    makeModel();
+    show();
+    SettingsChanges& changes = model->settingsChanges();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return changes.standing().size() == 3 && !changes.writesPending()
+                && std::all_of(changes.standing().cbegin(), changes.standing().cend(),
+                               [](const SettingsChanges::Standing& change) { return change.busy(); });
+        },
+        20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notSaved(QStringLiteral("modules")).size(), 3);
+
+    // The volume fills; the first change's drop, pressed with the pointer, which rests there.
+    const QByteArray filler = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {}
+    while (::write(fd, "x", 1) > 0) {}
+    ::close(fd);
+    const auto unfill = qScopeGuard([&filler] { ::unlink(filler.constData()); });
+    QAbstractButton* drop = notSavedButton(QStringLiteral("modules"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseMove(drop, drop->rect().center());
+    QCoreApplication::processEvents();
+    const QPoint pointer = drop->mapToGlobal(drop->rect().center());
+    const QStringList before = notSaved(QStringLiteral("modules"));
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return changes.recordNotKept().has_value() && !changes.writesPending();
+        },
+        20000));
+    QCoreApplication::processEvents();
+
+    // What each row would say now, as the changes stand.
+    const QList<QWidget*> rows = notSavedRows(QStringLiteral("modules"));
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(changes.standing().size(), 2);
+    const QString first = changes.cardSentence(changes.standing().at(0));
+    const QString second = changes.cardSentence(changes.standing().at(1));
+    ASSERT_NE(first, before.at(1)) << "the record not kept is told on each card";
+    const auto said = [&rows](int i) {
+        return rows.at(i)->findChild<StyledLabel*>(QStringLiteral("sentence"))->text();
+    };
+    ASSERT_TRUE(QRect(rows.at(0)->mapToGlobal(QPoint()), rows.at(0)->size()).contains(pointer))
+        << "the next row took the place of the one dropped, under the pointer";
+    EXPECT_EQ(said(0), before.at(1)) << "the row under the pointer waits";
+    EXPECT_EQ(said(1), second) << "the row below the pointer says it at once";
+
+    QTest::mouseMove(find(QStringLiteral("title")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said(0) == first; }, 3000)) << said(0).toStdString();
+    EXPECT_EQ(said(1), second);
+}
+
+// More than a thousand changes not saved (folders protected while another program keeps the
+// settings' lock): the screen makes the rows of the changes and the chips of the paths near the
+// view alone, and a reader meets as much. A change far down the list, reached and dropped from the
+// keyboard, leaves the keyboard on the next change's drop, made, in view, and Tab goes on to the
+// change after it. Before, the screen made a row and a chip for each (3,000 changes: 24,207
+// accessible objects).
+TEST_F(SettingsScreen, MoreThanAThousandChangesNotSavedMakeOnlyWhatTheViewShows)
+{
+    AppModel::Services s = services();
+    s.preferences = Preferences(std::make_shared<InMemoryDefaultsStore>(), home());
+    makeModel(s);
+    const auto refused = [](const Preferences&) {
+        errno = EWOULDBLOCK;
+        return false;
+    };
+    constexpr int count = 1100;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("/Kept/folder-%1").arg(i, 4, 10, QLatin1Char('0'));
+        model->writeSettings(nullptr, refused, {},
+                             {QStringLiteral("Protect ~") + folder, Preferences::protectedPathsKey, home() + folder,
+                              true});
+    }
+    model->awaitScreenWork();
+    ASSERT_EQ(model->settingsChanges().standing().size(), count);
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* list = find<NotSavedList>(QStringLiteral("protectedSection.notSaved"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->entries().size(), count);
+    EXPECT_LT(list->madeRows().size(), 40);
+    int chips = 0;
+    for (const PathChip* chip : view->findChildren<PathChip*>())
+        chips += chip->objectName().startsWith(QStringLiteral("protected.chip.")) && chip->isVisibleTo(view.get());
+    EXPECT_GT(chips, 0);
+    EXPECT_LT(chips, 200);
+    const std::function<int(QAccessibleInterface*)> objects = [&objects](QAccessibleInterface* element) {
+        int read = 1;
+        for (int i = 0; element && i < element->childCount(); ++i)
+            read += objects(element->child(i));
+        return read;
+    };
+    EXPECT_LT(objects(QAccessible::queryAccessibleInterface(view.get())), 1000);
+
+    NotSavedRow* row = list->rowFor(600);
+    ASSERT_NE(row, nullptr);
+    const quint64 next = list->entries().at(601).serial;
+    row->drop()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row->drop(), Qt::Key_Space);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->entries().size(), count - 1);
+    const NotSavedRow* landed = list->rowHolding(QApplication::focusWidget());
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed->serial(), next);
+    EXPECT_EQ(QApplication::focusWidget(), landed->drop());
+    auto* area = landed->window()->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    const QRect inView(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
+    EXPECT_TRUE(inView.contains(QRect(landed->drop()->mapToGlobal(QPoint()), landed->drop()->size())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const NotSavedRow* after = list->rowHolding(QApplication::focusWidget());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(list->indexOf(after->serial()), list->indexOf(next) + 1);
+    EXPECT_EQ(QApplication::focusWidget(), after->retry());
 }
 
 // The last change of its card dropped from the keyboard lands the keyboard on the control it was
