@@ -18,6 +18,7 @@
 #include "Screens/Shell/RootView.h"
 #include "InterfaceText.h"
 #include "MainWindow.h"
+#include "Operations/NotSavedRecord.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Support/PresentModule.h"
@@ -227,14 +228,55 @@ void notSavedPaths(ScreenStage& stage)
     stage.model().awaitScreenWork();
 }
 
+// A home of its own whose record of changes not saved, read at the start, keeps two changes that
+// would let more go: a protection taken away and a module switched on. Both wait for the user's
+// press. Made anew for each picture; gone with the program.
+void keptRecord(AppModel::Services& services)
+{
+    static QTemporaryDir root;
+    static int made = 0;
+    const QString home = root.path() + QStringLiteral("/home-%1").arg(++made);
+    const QString config = home + QStringLiteral("/.config/Plenwick");
+    QDir().mkpath(config);
+    services.home = home;
+    services.reportHome = DemoReport::home();
+    services.preferences =
+        Preferences(std::make_shared<FileDefaultsStore>(config + QStringLiteral("/preferences.json")), home);
+    const QString folder = home + QStringLiteral("/Work/contracts");
+    services.preferences.addProtectedPath(folder);
+    services.preferences.setModuleDisabled(ModuleID::docker, true);
+    NotSavedRecord(config + QStringLiteral("/changes-not-saved.json"))
+        .write({{text("Stop protecting %@", {QStringLiteral("~/Work/contracts")}), Preferences::protectedPathsKey,
+                 folder, false},
+                {SettingsLogic::namedSwitch(text("Scan %@", {displayName(ModuleID::docker)}), true),
+                 Preferences::disabledModulesKey, rawValue(ModuleID::docker), false}});
+}
+
+// Of those, the user drops the module while something stands where the record is written: the
+// record this copy leaves behind is an entry of its own, beside the protection still waiting.
+void recordLeft(ScreenStage& stage)
+{
+    stage.publishSampleReport();
+    SettingsChanges& changes = stage.model().settingsChanges();
+    const QString record = changes.recordFile();
+    QFile::remove(record);
+    QDir().mkpath(record + QStringLiteral("/inside"));
+    for (const SettingsChanges::Standing& change : changes.standing()) {
+        if (change.asked.key == Preferences::disabledModulesKey) {
+            changes.drop(change.serial);
+            break;
+        }
+    }
+    stage.model().awaitScreenWork();
+}
+
 // The alert the quit shows over what is still not saved as the program ends.
 QWidget* quitAlert(ScreenStage& stage)
 {
-    SettingsChanges& changes = stage.model().settingsChanges();
-    const QStringList notSaved = SettingsChanges::names(changes.standing());
+    const std::optional<SettingsChanges::Telling> telling = stage.model().settingsChanges().quitTelling();
     return messageBox(Alert{Alert::Style::warning,
-                            SettingsChanges::title(notSaved.size()),
-                            changes.quitSentence(notSaved),
+                            telling ? telling->title : QString(),
+                            telling ? telling->sentence : QString(),
                             {},
                             QStringLiteral("settingsNotSavedAlert")});
 }
@@ -378,6 +420,24 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
                               filesInTheWay};
         quitPaths.language = language;
         states.append(quitPaths);
+        // What the record of changes not saved leads to: changes read from it that wait for the
+        // user's press, and the record this copy left behind, in Settings and at the quit.
+        ScreenState kept{QStringLiteral("notSavedRecordLeft-%1").arg(language),
+                         kDetailWidth,
+                         std::nullopt,
+                         recordLeft,
+                         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); },
+                         keptRecord};
+        kept.language = language;
+        states.append(kept);
+        ScreenState quitKept{QStringLiteral("quitRecordLeft-%1").arg(language),
+                             0,
+                             std::nullopt,
+                             recordLeft,
+                             quitAlert,
+                             keptRecord};
+        quitKept.language = language;
+        states.append(quitKept);
     }
     return states;
 });

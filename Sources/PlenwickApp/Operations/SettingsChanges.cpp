@@ -13,6 +13,7 @@
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
 
+#include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
 #include <QTimer>
@@ -1291,7 +1292,7 @@ QString SettingsChanges::title(qsizetype count)
 {
     if (count == 1)
         return text("A change to your settings was not saved");
-    return text("%lld changes to your settings were not saved", count, {qint64(count)});
+    return text("%@ changes to your settings were not saved", count, {ByteFormat::count(count)});
 }
 
 qsizetype SettingsChanges::changeCount(const QList<Standing>& changes)
@@ -1305,8 +1306,9 @@ QString SettingsChanges::stopped(qsizetype count, bool moved)
         return moved ? text("The copies were not moved: a change to your settings was not saved.")
                      : text("No items were removed: a change to your settings was not saved.");
     return moved
-        ? text("The copies were not moved: %lld changes to your settings were not saved.", count, {qint64(count)})
-        : text("No items were removed: %lld changes to your settings were not saved.", count, {qint64(count)});
+        ? text("The copies were not moved: %@ changes to your settings were not saved.", count,
+               {ByteFormat::count(count)})
+        : text("No items were removed: %@ changes to your settings were not saved.", count, {ByteFormat::count(count)});
 }
 
 namespace {

@@ -1206,5 +1206,16 @@ TEST_F(SettingsChangesTest, AWriteThatFailsAfterItHasTheLockLeavesItsChangeStand
     }
 }
 
+// The quit's title, a removal's first sentence and the list in Settings count the changes as every
+// other figure is written, grouped.
+TEST(SettingsChangesSentences, CountsOfChangesAreWrittenAsEveryOtherFigure)
+{
+    EXPECT_EQ(SettingsChanges::title(3000), QStringLiteral("3,000 changes to your settings were not saved"));
+    EXPECT_EQ(SettingsChanges::stopped(3000),
+              QStringLiteral("No items were removed: 3,000 changes to your settings were not saved."));
+    EXPECT_EQ(SettingsChanges::stopped(3000, true),
+              QStringLiteral("The copies were not moved: 3,000 changes to your settings were not saved."));
+}
+
 } // namespace
 } // namespace plenwick

@@ -186,7 +186,7 @@ QList<NotSavedRow*> NotSavedList::setEntries(QList<Entry> entries)
     m_index = std::move(index);
     measureAnew(currentWidth());
     const qint64 count = m_entries.size();
-    setAccessibleName(text("%lld changes to your settings were not saved", count, {count}));
+    setAccessibleName(SettingsChanges::title(count));
     placeRows(anchor);
     accessibleRowsChanged();
     relayout();

@@ -232,8 +232,11 @@ NotSavedRow* SettingsView::noteRow(quint64 serial, const SettingsChanges::Asked&
         changed();
     });
     connect(row, &NotSavedRow::dropClicked, this, [this, serial] { dropChange(serial); });
-    if (const Standing* change = standingOf(serial))
+    if (const Standing* change = standingOf(serial)) {
+        // The record left behind is mended by writing it again only: it offers no drop.
+        row->drop()->setVisible(SettingsChanges::droppable(*change));
         row->say(saidOf(m_model.settingsChanges(), *change));
+    }
     return row;
 }
 

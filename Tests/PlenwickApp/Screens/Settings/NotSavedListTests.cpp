@@ -115,7 +115,7 @@ TEST_F(NotSavedLists, AListOfThousandsMakesOnlyTheRowsNearTheViewAndShowsReaders
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->role(), QAccessible::List);
-        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("3000 changes to your settings were not saved"));
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("3,000 changes to your settings were not saved"));
         ASSERT_EQ(element->childCount(), rows.size());
         for (int i = 0; i < element->childCount(); ++i) {
             QAccessibleInterface* child = element->child(i);

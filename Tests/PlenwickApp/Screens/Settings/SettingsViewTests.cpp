@@ -1559,6 +1559,71 @@ TEST_F(SettingsScreen, ADropLandsOnItsPathsChipFarDownALongList)
 // The language note says that scan results are in the new language, and that the rest follows at
 // the next start, only once the file holds the choice: not while it is not saved, nor after it
 // was dropped; once the lock is let go and the file takes it, it does.
+
+// What the record of changes not saved leads to is shown on rows of its own kind. A change kept
+// from the last run that would let more go says it waits for the user's press, with both buttons;
+// the record this copy left behind (a drop it could not take: something stands in its place now)
+// says what the next start finds, and offers Try again only: only writing it again mends it.
+TEST_F(SettingsScreen, TheRecordLeftBehindOffersTryAgainOnlyAndAWideningKeptChangeWaitsForThePress)
+{
+    ASSERT_TRUE(store->setBoolean(Preferences::onboardedKey, true));
+    const QString registry = environment->home.dir(QStringLiteral("Registry"));
+    ASSERT_TRUE(preferences->setProtectedPaths({registry}));
+    const QString record = NotSavedRecord::beside(preferencesPath()).path();
+    const SettingsChanges::Asked stop{QStringLiteral("Stop protecting ~/Registry"), Preferences::protectedPathsKey,
+                                      registry, false};
+    ASSERT_TRUE(NotSavedRecord(record).write({stop}));
+    show();
+    SettingsChanges& changes = model->settingsChanges();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return changes.standing().size() == 1 && !changes.writesPending();
+        },
+        10000));
+    ASSERT_TRUE(changes.standing().first().waitsForUser);
+    settle();
+    const QList<QWidget*> kept = notSavedRows(QStringLiteral("protectedSection"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first()
+                    ->findChild<StyledLabel*>(QStringLiteral("sentence"))
+                    ->text()
+                    .startsWith(QStringLiteral("Stop protecting ~/Registry was not saved when Plenwick last ended, "
+                                               "and would let more go")));
+    for (const char* which : {"retry", "drop"})
+        EXPECT_TRUE(kept.first()->findChild<QAbstractButton*>(QString::fromLatin1(which))->isVisibleTo(view.get()))
+            << which;
+
+    // Dropped while something stands in the record's place: the record cannot follow.
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QDir().mkpath(record + QStringLiteral("/inside")));
+    QAbstractButton* drop = kept.first()->findChild<QAbstractButton*>(QStringLiteral("drop"));
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return changes.standing().size() == 1
+                && changes.standing().first().record == SettingsChanges::RecordTrouble::left;
+        },
+        10000));
+    QCursor::setPos(view->mapToGlobal(QPoint(-50, -50)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return notSavedRows(QStringLiteral("protectedSection")).isEmpty()
+                && notSavedRows(QStringLiteral("automation")).size() == 1;
+        },
+        10000));
+    QWidget* left = notSavedRows(QStringLiteral("automation")).first();
+    EXPECT_TRUE(left->findChild<StyledLabel*>(QStringLiteral("sentence"))
+                    ->text()
+                    .startsWith(QStringLiteral("~/.config/Plenwick/changes-not-saved.json stands where a plain file "
+                                               "should be")));
+    EXPECT_TRUE(left->findChild<QAbstractButton*>(QStringLiteral("retry"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(left->findChild<QAbstractButton*>(QStringLiteral("drop"))->isVisibleTo(view.get()));
+    ASSERT_TRUE(QDir(record).removeRecursively());
+}
+
 TEST_F(SettingsScreen, TheLanguageNoteShowsOnlyOnceTheFileHoldsTheChoice)
 {
     show();
