@@ -185,8 +185,13 @@ QList<NotSavedRow*> NotSavedList::setEntries(QList<Entry> entries)
     m_entries = std::move(entries);
     m_index = std::move(index);
     measureAnew(currentWidth());
-    const qint64 count = m_entries.size();
-    setAccessibleName(SettingsChanges::title(count));
+    // The record's own entries are no change the user made: a list of those alone is named after
+    // the record, as the quit names it, and they are not counted among the changes.
+    const qint64 changes = std::count_if(m_entries.cbegin(), m_entries.cend(), [](const Entry& entry) {
+        return entry.asked.key != SettingsChanges::recordKey;
+    });
+    setAccessibleName(changes > 0 ? SettingsChanges::title(changes)
+                                  : text("The record of your changes not saved needs attention"));
     placeRows(anchor);
     accessibleRowsChanged();
     relayout();

@@ -1621,6 +1621,10 @@ TEST_F(SettingsScreen, TheRecordLeftBehindOffersTryAgainOnlyAndAWideningKeptChan
                                                "should be")));
     EXPECT_TRUE(left->findChild<QAbstractButton*>(QStringLiteral("retry"))->isVisibleTo(view.get()));
     EXPECT_FALSE(left->findChild<QAbstractButton*>(QStringLiteral("drop"))->isVisibleTo(view.get()));
+    // A reader hears the list it stands in named after the record, not as a change the user made.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(find(QStringLiteral("automation.notSaved")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("The record of your changes not saved needs attention"));
     ASSERT_TRUE(QDir(record).removeRecursively());
 }
 
