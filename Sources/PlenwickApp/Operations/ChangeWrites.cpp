@@ -234,6 +234,10 @@ bool holds(const Asked& asked, const Preferences::Snapshot& settings)
     if (!isKnown(asked))
         return false;
     const QString& key = asked.key;
+    // A file that could not be read holds none of its values: a switch it "reads" as off is only
+    // the default, and the file may still say on once it can be read again.
+    if (key != SettingsChanges::resumeKey && settings.state() != DefaultsStore::Reading::State::sound)
+        return false;
     if (key == Preferences::protectedPathsKey)
         return settings.soundness().isSound() && settings.protectedPaths().contains(asked.entry) == asked.adds;
     if (key == Preferences::disabledModulesKey)

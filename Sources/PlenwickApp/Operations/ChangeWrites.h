@@ -29,7 +29,8 @@ bool touchesAutoClean(const Asked& asked);
 SettingsChanges::Write writeOf(const Asked& asked);
 
 // Whether the settings as `settings` read already say what `asked` says: a change that stands
-// for nothing any more. Unknown for a change that no reading tells (a trend cleared): false.
+// for nothing any more. Unknown for a change that no reading tells (a trend cleared), and for
+// settings that could not be read (they say nothing but defaults): false.
 bool holds(const Asked& asked, const Preferences::Snapshot& settings);
 
 // What the store held under each key a write touched, as the write found it under the store's

@@ -27,6 +27,8 @@
 #include <optional>
 #include <thread>
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -1208,6 +1210,72 @@ TEST_F(SettingsChangesTest, AWriteThatFailsAfterItHasTheLockLeavesItsChangeStand
 
 // The quit's title, a removal's first sentence and the list in Settings count the changes as every
 // other figure is written, grouped.
+// A settings file that cannot be read says nothing of a switch: that it reads as off is no sign
+// that the file holds the user's "Off". Switched off while the file cannot be read (a pipe in its
+// place, a file far too large, another account's), the schedule or the automatic clean stands, told
+// and binding the scheduled runs, whether the user just said it or the record kept it from the last
+// run; once the file reads again with the switch on, the change is stored, not forgotten.
+TEST_F(SettingsChangesTest, ASwitchTurnedOffWhileTheFileCannotBeReadStandsUntilTheFileHoldsIt)
+{
+    const struct {
+        const char* shape;
+        std::function<void(const QString&)> make;
+    } shapes[] = {
+        {"a pipe", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"too large", [](const QString& path) { writeBytes(path, QByteArray(FileDefaultsStore::sizeLimit + 1, ' ')); }},
+        {"another account's",
+         [](const QString& path) {
+             writeBytes(path, "{}");
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+         }},
+    };
+    const Asked offs[] = {
+        {QStringLiteral("Scan on a schedule: Off"), Preferences::scheduledScansKey, QString(), false},
+        {QStringLiteral("Clean up automatically: Off"), Preferences::autoCleanKey, QString(), false},
+    };
+    for (const auto& shape : shapes) {
+        for (const Asked& off : offs) {
+            for (const bool fromRecord : {false, true}) {
+                SCOPED_TRACE(std::string(shape.shape) + ", " + off.name.toStdString()
+                             + (fromRecord ? ", kept from the last run" : ", asked now"));
+                model.reset();
+                QFile::remove(settingsFile());
+                QFile::remove(recordFile());
+                const Preferences settings(std::make_shared<FileDefaultsStore>(settingsFile()), home());
+                ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+                ASSERT_TRUE(settings.setScheduledScansEnabled(true));
+                ASSERT_TRUE(settings.setAutoCleanEnabled(true));
+                const QByteArray on = testkit::readBytes(settingsFile());
+                ASSERT_TRUE(QFile::remove(settingsFile()));
+                shape.make(settingsFile());
+                if (fromRecord) {
+                    ASSERT_TRUE(NotSavedRecord(recordFile()).write({off}));
+                }
+                AppModel::Services s = services();
+                s.preferences = settings;
+                makeModel(s);
+                if (!fromRecord)
+                    changes().ask(nullptr, off);
+                ASSERT_TRUE(settled());
+                ASSERT_EQ(SettingsChanges::names(changes().standing()), QStringList{off.name})
+                    << "a file that cannot be read is not told as having taken it";
+                EXPECT_FALSE(changes().binding(SettingsChanges::automaticClean).isEmpty());
+                EXPECT_EQ(NotSavedRecord(recordFile()).read().changes, QList<Asked>{off});
+
+                // The file reads again, as it was: the change is stored over it.
+                ASSERT_TRUE(QFile::remove(settingsFile()));
+                writeBytes(settingsFile(), on);
+                changes().retryAll();
+                ASSERT_TRUE(settled());
+                EXPECT_TRUE(changes().standing().isEmpty());
+                EXPECT_FALSE(off.key == Preferences::scheduledScansKey ? settings.scheduledScansEnabled()
+                                                                       : settings.autoCleanEnabled());
+                EXPECT_FALSE(QFile::exists(recordFile()));
+            }
+        }
+    }
+}
+
 TEST(SettingsChangesSentences, CountsOfChangesAreWrittenAsEveryOtherFigure)
 {
     EXPECT_EQ(SettingsChanges::title(3000), QStringLiteral("3,000 changes to your settings were not saved"));
