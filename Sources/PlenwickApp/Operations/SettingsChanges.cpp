@@ -201,6 +201,10 @@ bool SettingsChanges::widens(const Asked& asked, const Preferences::Snapshot& fi
     // Runs made more often clean up sooner than the file has them.
     if (key == Preferences::cadenceKey) {
         const std::optional<SchedulerCadence> cadence = fromRaw<SchedulerCadence>(asked.value);
+        // A file that could not be read says only the default: how often it has runs once it reads
+        // again is not known, so only the rarest runs are sure to let nothing more go.
+        if (file.state() != DefaultsStore::Reading::State::sound)
+            return !cadence || *cadence != SchedulerCadence::monthly;
         return !cadence || interval(*cadence) < interval(file.cadence());
     }
     // The language and the low-disk alerts let nothing go; anything else does (clean-ups resumed,

@@ -1276,6 +1276,38 @@ TEST_F(SettingsChangesTest, ASwitchTurnedOffWhileTheFileCannotBeReadStandsUntilT
     }
 }
 
+// How often the scheduled runs go cannot be read from a file that cannot be read: a cadence kept
+// from the last run then waits for the user's press unless it is the rarest, and does not overwrite
+// the file's rarer runs once the file reads again.
+TEST_F(SettingsChangesTest, AKeptCadenceReadWhileTheFileCannotBeReadWaitsForThePress)
+{
+    const Asked weekly{QStringLiteral("Scan: Every week"), Preferences::cadenceKey, QString(), true,
+                       QStringLiteral("weekly")};
+    const Preferences settings(std::make_shared<FileDefaultsStore>(settingsFile()), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    ASSERT_TRUE(settings.setCadence(SchedulerCadence::monthly));
+    const QByteArray monthly = testkit::readBytes(settingsFile());
+    ASSERT_TRUE(QFile::remove(settingsFile()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
+    ASSERT_TRUE(NotSavedRecord(recordFile()).write({weekly}));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    makeModel(s);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(changes().standing().size(), 1);
+    EXPECT_TRUE(changes().standing().first().waitsForUser);
+
+    ASSERT_TRUE(QFile::remove(settingsFile()));
+    writeBytes(settingsFile(), monthly);
+    changes().retryAll();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(settings.cadence(), SchedulerCadence::monthly);
+    ASSERT_EQ(changes().standing().size(), 1);
+    changes().retry(changes().standing().first().serial);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(settings.cadence(), SchedulerCadence::weekly) << "the user's press stores it";
+}
+
 TEST(SettingsChangesSentences, CountsOfChangesAreWrittenAsEveryOtherFigure)
 {
     EXPECT_EQ(SettingsChanges::title(3000), QStringLiteral("3,000 changes to your settings were not saved"));
