@@ -1286,9 +1286,14 @@ QStringList SettingsChanges::names(const QList<Standing>& changes)
 
 QString SettingsChanges::joined(const QStringList& names)
 {
+    // A sentence that named thousands would run far past the screen (the quit's alert its button
+    // too); Settings lists every one. Where only a few would be left over, they are named too.
+    const qsizetype named = names.size() > kNamedAtMost + 2 ? kNamedAtMost : names.size();
     QString list;
-    for (const QString& name : names)
-        list = list.isEmpty() ? name : text("%@; %@", {list, name});
+    for (qsizetype i = 0; i < named; ++i)
+        list = list.isEmpty() ? names.at(i) : text("%@; %@", {list, names.at(i)});
+    if (const qsizetype more = names.size() - named; more > 0)
+        list = text("%@; and %@ more", more, {list, ByteFormat::count(more)});
     return list;
 }
 

@@ -356,7 +356,9 @@ public:
     QString file() const;
     QString fullFile() const;
     static QStringList names(const QList<Standing>& changes);
-    // The changes, as one list in the language's way ("A; B").
+    // The changes, as one list in the language's way ("A; B"); of a long list, the first
+    // kNamedAtMost and how many more ("A; …; J; and 2,990 more").
+    static constexpr qsizetype kNamedAtMost = 10;
     static QString joined(const QStringList& names);
     // "A change to your settings was not saved", or "2 changes …".
     static QString title(qsizetype count);

@@ -1317,5 +1317,52 @@ TEST(SettingsChangesSentences, CountsOfChangesAreWrittenAsEveryOtherFigure)
               QStringLiteral("The copies were not moved: 3,000 changes to your settings were not saved."));
 }
 
+// The quit's alert over many changes names the first ten and counts the rest, and still says what
+// the next start does with them.
+TEST_F(SettingsChangesTest, TheQuitOverManyChangesNamesTheFirstAndCountsTheRest)
+{
+    fileSettings();
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(100));
+    const std::unique_ptr<testkit::ForeignLock> held = holdLock();
+    for (int i = 1; i <= 13; ++i) {
+        const QString folder = environment->home.dir(QStringLiteral("f%1").arg(i));
+        changes().ask(nullptr, {QStringLiteral("Protect ~/f%1").arg(i), Preferences::protectedPathsKey, folder, true});
+    }
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(changes().standing().size(), 13);
+    const std::optional<SettingsChanges::Telling> telling = changes().quitTelling();
+    ASSERT_TRUE(telling.has_value());
+    EXPECT_EQ(telling->title, QStringLiteral("13 changes to your settings were not saved"));
+    EXPECT_TRUE(telling->sentence.contains(QStringLiteral("Protect ~/f1; ")));
+    EXPECT_TRUE(telling->sentence.contains(QStringLiteral("Protect ~/f10; and 3 more.")));
+    EXPECT_FALSE(telling->sentence.contains(QStringLiteral("~/f11")));
+    EXPECT_TRUE(telling->sentence.contains(QStringLiteral("next start"))) << telling->sentence.toStdString();
+}
+
+// A sentence names a long list of changes in part, the first ten and how many more, so that the
+// quit's alert and a removal's outcome over thousands fit the screen; a few left over are named.
+TEST(SettingsChangesSentences, ALongListOfChangesIsNamedInPart)
+{
+    const auto names = [](int count) {
+        QStringList list;
+        for (int i = 1; i <= count; ++i)
+            list.append(QStringLiteral("Protect ~/f%1").arg(i));
+        return list;
+    };
+    const QString ten = names(10).join(QStringLiteral("; "));
+    const struct {
+        int count;
+        QString joined;
+    } cases[] = {
+        {1, QStringLiteral("Protect ~/f1")},
+        {10, ten},
+        {12, names(12).join(QStringLiteral("; "))},
+        {13, ten + QStringLiteral("; and 3 more")},
+        {3000, ten + QStringLiteral("; and 2,990 more")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsChanges::joined(names(c.count)), c.joined) << c.count;
+}
+
 } // namespace
 } // namespace plenwick
