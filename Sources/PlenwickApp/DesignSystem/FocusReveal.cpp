@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace plenwick::FocusReveal {
@@ -104,6 +106,7 @@ public:
                      m_left.end());
         m_holder = widget;
         m_spots = now;
+        m_cut = false;
     }
 
     void departed(QWidget* widget, Qt::FocusReason reason)
@@ -120,16 +123,26 @@ public:
             m_holder = nullptr;
     }
 
-    void moved(QWidget* widget)
+    // `widget` moved, or was resized from `before` (invalid for a move).
+    void moved(QWidget* widget, QSize before)
     {
-        if (!m_holder || m_checking || (widget != m_holder && !widget->isAncestorOf(m_holder)))
+        if (!m_holder || (widget != m_holder && !widget->isAncestorOf(m_holder)))
             return;
-        // A page's content moves as the page scrolls: that moves nothing within it.
-        for (const Spot& spot : std::as_const(m_spots))
-            if (widget == spot.content || widget == spot.viewport)
+        for (const Spot& spot : std::as_const(m_spots)) {
+            // A view made smaller (the window shrinking) may cut what stood in it, though nothing
+            // in its page moved; seen with the view as it was, before its page is scrolled anew.
+            if (widget == spot.viewport && spot.content && before.isValid()
+                && (widget->height() < before.height() || widget->width() < before.width())
+                && QRect(spot.content->mapFrom(spot.viewport, QPoint(0, 0)), before).intersects(spot.box))
+                m_cut = true;
+            // A page's content moves as the page scrolls: that moves nothing within it.
+            if (widget == spot.content || widget == spot.viewport) {
+                if (m_cut)
+                    checkSoon();
                 return;
-        m_checking = true;
-        QTimer::singleShot(0, this, [this] { check(); });
+            }
+        }
+        checkSoon();
     }
 
 private:
@@ -140,16 +153,26 @@ private:
 
     Follower() : QObject(QCoreApplication::instance()) {}
 
-    // Once the layouts have run: moved from where it stood in view, it is shown where it stands.
+    void checkSoon()
+    {
+        if (m_checking)
+            return;
+        m_checking = true;
+        QTimer::singleShot(0, this, [this] { check(); });
+    }
+
+    // Once the layouts have run: moved from where it stood in view, or cut by a view made
+    // smaller, it is shown where it stands.
     void check()
     {
         m_checking = false;
+        const bool cut = std::exchange(m_cut, false);
         if (!m_holder || !m_holder->hasFocus())
             return;
         const QList<Spot> now = spotsOf(m_holder);
-        if (now == m_spots)
+        if (now == m_spots && !cut)
             return;
-        const bool shown = inView(m_spots);
+        const bool shown = cut || inView(m_spots);
         m_spots = now;
         if (shown)
             reveal(m_holder);
@@ -159,6 +182,8 @@ private:
     QList<Spot> m_spots;
     std::vector<Left> m_left;
     bool m_checking = false;
+    // A view it stood in was made smaller since the last check.
+    bool m_cut = false;
 };
 
 void scroll(QScrollBar* bar, int view, int start, int end)
@@ -238,8 +263,10 @@ void follow(QObject* watched, const QEvent& event)
         Follower::instance().departed(widget, static_cast<const QFocusEvent&>(event).reason());
         break;
     case QEvent::Move:
+        Follower::instance().moved(widget, QSize());
+        break;
     case QEvent::Resize:
-        Follower::instance().moved(widget);
+        Follower::instance().moved(widget, static_cast<const QResizeEvent&>(event).oldSize());
         break;
     default:
         break;

@@ -6,9 +6,10 @@
 // scrolls only when Tab moves between two children of the same scroll area. A window that comes
 // back, or a popup that closes, leaves its pages where the user scrolled them, unless the page's
 // layout moved what holds the keyboard meanwhile (a dialog of the program's added a row above
-// it); and what holds the keyboard stays wholly in view when the page's layout moves it, where it
-// stood in view. The focus ring's watch of the application (FocusRing) calls revealSoon() for
-// every such arrival, and follow() with the events that may move it. GUI thread only.
+// it); and what holds the keyboard stays wholly in view when the page's layout moves it, or its
+// view is made smaller over it (the window shrinking), where it stood in view. The focus ring's
+// watch of the application (FocusRing) calls revealSoon() for every such arrival, and follow()
+// with the events that may move it. GUI thread only.
 
 #include <QRect>
 
@@ -39,9 +40,9 @@ void revealWhole(QWidget* unit);
 void revealSoon(QWidget* widget);
 // Follows where what holds the keyboard stands in its pages, from `event` as the application
 // sees it for `watched` (the keyboard's arrivals and departures, and the moves and resizes of
-// widgets): a layout's move of what holds it, seen as the layouts have run, reveals it where its
-// place was in view; so does its window coming back, or a popup closing, when a layout moved it
-// meanwhile.
+// widgets): a layout's move of what holds it, or a view it stands in made smaller, seen as the
+// layouts have run, reveals it where its place was in view; so does its window coming back, or a
+// popup closing, when a layout moved it meanwhile.
 void follow(QObject* watched, const QEvent& event);
 
 } // namespace plenwick::FocusReveal

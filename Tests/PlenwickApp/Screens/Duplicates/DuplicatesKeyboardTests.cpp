@@ -116,6 +116,11 @@ protected:
     void show(int count)
     {
         report = pairs(environment->home.abs(QStringLiteral("Exports")), count);
+        showReport(MainWindow::defaultSize);
+    }
+    void showReport(QSize size)
+    {
+        const qsizetype count = report.groups.size();
         DuplicatesOperation::Services services;
         services.compare = [answer = report](const QString&, const QString&, const CancellationTest&) {
             return answer;
@@ -125,7 +130,7 @@ protected:
         model->installDuplicates(services);
         model->showRoute(Route::duplicates);
         root = std::make_unique<RootView>(*model);
-        root->resize(MainWindow::defaultSize);
+        root->resize(size);
         root->show();
         root->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
@@ -317,6 +322,63 @@ TEST_F(DuplicatesKeyboard, TabWalksMoreGroupsThanAreMadeWhoeverListens)
         EXPECT_FALSE(list()->isAncestorOf(keyboard()));
         EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("skippedDisclosure"))->isAncestorOf(keyboard()))
             << keyboard()->objectName().toStdString();
+        root.reset();
+    }
+}
+
+// The window made its smallest from 1100 x 700 with the keyboard on a copy's check box near the
+// view's foot, at once or an edge at a time: the view's foot comes up over the box and the paths
+// of the cards above break onto a second line and push it down, and the page follows it at every
+// step, so that it stays wholly in view rather than going below the window's edge.
+TEST_F(DuplicatesKeyboard, TheKeyboardsBoxStaysInViewAsTheWindowShrinks)
+{
+    struct Case {
+        const char* name;
+        QList<QSize> steps;
+    };
+    const Case cases[] = {
+        {"at once", {QSize(1060, 680)}},
+        {"its foot, then its side", {QSize(1100, 680), QSize(1060, 680)}},
+        {"its side, then its foot", {QSize(1060, 700), QSize(1060, 680)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = pairs(environment->home.abs(QStringLiteral("Exports")), 5000);
+        // Paths of finely varied lengths about what a line holds at the first width, so that some
+        // of those above the keyboard's card break anew at the narrower one; the keyboard's own
+        // card's short, so that its box stands close to the view's foot.
+        const qsizetype keyboards = 5;
+        const qsizetype folder = report.root.size() + QStringLiteral("/build-00000/").size();
+        for (qsizetype g = 0; g < report.groups.size(); ++g)
+            for (qsizetype f = 0; f < 2; ++f) {
+                const qsizetype length = g == keyboards ? 8 + f : 112 - folder + (g * 2 + f) % 24;
+                QString& path = report.groups[g].files[f].path;
+                path = path.left(folder) + QString(std::max<qsizetype>(1, length), u'a') + QStringLiteral(".apk");
+            }
+        showReport(QSize(1100, 700));
+        DuplicateFileRow* line = list()->rowFor(report.groups.at(keyboards).files.at(1).path);
+        ASSERT_TRUE(line);
+        QWidget* box = line->findChild<QWidget*>(QStringLiteral("tickBox"));
+        ASSERT_TRUE(box);
+        // Reached as Tab reaches it from above: shown at the view's foot.
+        page()->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        box->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        ASSERT_EQ(keyboard(), box);
+        ASSERT_TRUE(inView(box));
+        ASSERT_GT(box->mapTo(page()->viewport(), QPoint()).y(), page()->viewport()->height() / 2);
+        const int before = box->mapTo(list(), QPoint()).y();
+        for (const QSize size : c.steps) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            root->resize(size);
+            QTest::qWait(20);
+            ASSERT_EQ(keyboard(), box);
+            EXPECT_TRUE(inView(box)) << "at " << box->mapTo(page()->viewport(), QPoint()).y() << " in a view "
+                                     << page()->viewport()->height() << " high";
+        }
+        EXPECT_EQ(root->size(), QSize(1060, 680));
+        EXPECT_GT(box->mapTo(list(), QPoint()).y(), before) << "no card above it grew";
         root.reset();
     }
 }
