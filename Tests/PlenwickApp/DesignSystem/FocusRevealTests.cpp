@@ -203,6 +203,31 @@ TEST_F(FocusReveals, AControlThatALayoutMovesStaysInView)
     EXPECT_EQ(bar()->value(), 0) << "the page went back to a control the user had scrolled away from";
 }
 
+// What holds the keyboard at the view's foot stays wholly in view as the view is made smaller
+// over it (the window shrinking), though nothing in its page moved; one the user scrolled away
+// from stays out of view.
+TEST_F(FocusReveals, AControlStaysInViewAsItsViewIsMadeSmaller)
+{
+    make();
+    low->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(wholly(low));
+    ASSERT_GT(inView(low).first, 100) << "not at the view's foot";
+    for (const int height : {180, 150}) {
+        SCOPED_TRACE(height);
+        page->setMaxHeight(height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->scrollArea()->viewport()->height() < height + 1; }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wholly(low); }, 1000)) << "at " << inView(low).first;
+    }
+
+    bar()->setValue(0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(wholly(low));
+    page->setMaxHeight(120);
+    QTest::qWait(20);
+    EXPECT_EQ(bar()->value(), 0) << "the page went back to a control the user had scrolled away from";
+}
+
 // A dialog of the program's, or another window, takes the keyboard and a row comes above the
 // control meanwhile: as the window comes back, the control shows where it stands now. A window
 // that comes back with nothing moved keeps its pages where they were.
