@@ -71,7 +71,8 @@ bool joinsAny(const QString& text)
 }
 
 // Calls `each(c, joined)` for every character of `text` in order, `joined` when a word joiner
-// follows it as the text is laid out: after each hyphen of a word holding a "/".
+// follows it as the text is laid out: after each hyphen of a name of a word holding a "/", where
+// the name is at most wholeNameAtMost long.
 template <typename Each>
 void eachLaidOut(const QString& text, Each each)
 {
@@ -81,8 +82,14 @@ void eachLaidOut(const QString& text, Each each)
             ++end;
         const QStringView word = QStringView(text).mid(at, end - at);
         const bool path = word.contains(u'/');
-        for (const QChar c : word)
-            each(c, path && (c == u'-' || c == u'\u2010'));
+        for (qsizetype name = 0; name < word.size();) {
+            qsizetype after = word.indexOf(u'/', name);
+            after = after < 0 ? word.size() : after + 1;
+            const bool whole = path && after - name <= wholeNameAtMost + 1;
+            for (const QChar c : word.mid(name, after - name))
+                each(c, whole && (c == u'-' || c == u'\u2010'));
+            name = after;
+        }
         while (end < text.size() && text.at(end).isSpace())
             each(text.at(end++), false);
         at = end;

@@ -30,10 +30,14 @@ QString standardized(const QString& path, const QString& home);
 // A word joiner: no line breaks next to it, and it takes no room.
 constexpr char16_t wordJoiner = u'\u2060';
 
+// The longest name of a path that withPathsWhole() keeps whole: a longer one would set the
+// narrowest the text can be laid out past what the smallest window gives it, and breaks at its
+// hyphens.
+constexpr qsizetype wholeNameAtMost = 40;
 // `text` as a wrapped sentence lays it out: a path in it (a word holding a "/") breaks after a
-// "/", never at a hyphen inside a name, where one name would read as two ("changes-not-" /
-// "saved.json"). A word joiner after each of its hyphens keeps them together. For the laying out
-// alone: what a label holds and a reader hears stays `text`.
+// "/", never at a hyphen inside a name (up to wholeNameAtMost long), where one name would read as
+// two ("changes-not-" / "saved.json"). A word joiner after each of its hyphens keeps them
+// together. For the laying out alone: what a label holds and a reader hears stays `text`.
 QString withPathsWhole(const QString& text);
 // Where offset `laidOut` of withPathsWhole(text) stands in `text` (a joiner's place is the
 // hyphen's end): what a selection made in the text as laid out holds of the text as written, so

@@ -76,4 +76,29 @@ TEST(HomePathsWhole, ASelectionOfTheTextAsLaidOutIsThatOfTheTextAsWritten)
     EXPECT_EQ(HomePath::writtenOffset(own, 9), 8);
 }
 
+// A name of a path is kept whole up to a length the smallest window lays out; a longer one would
+// push the text past the window's edge, and breaks at its hyphens as any hyphenated word does.
+TEST(HomePathsWhole, ANameKeptWholeIsNoLongerThanTheSmallestWindowLaysOut)
+{
+    const QString joiner(QChar(HomePath::wordJoiner));
+    const auto named = [](qsizetype length) {
+        QString name = QStringLiteral("a-b");
+        return name + QString(length - name.size(), u'x');
+    };
+    const struct {
+        QString text;
+        int joiners;
+    } cases[] = {
+        {QStringLiteral("~/.local/share/uv/python/cpython-3.11.0-linux-x86_64-gnu/bin"), 4},
+        {QStringLiteral("/home/u/.gradle/caches/transforms-3/a1b2c3d4e5f6-some-very-long-hyphenated-transform-name/x"),
+         1},
+        {QStringLiteral("/x/") + named(HomePath::wholeNameAtMost) + QStringLiteral("/y"), 1},
+        {QStringLiteral("/x/") + named(HomePath::wholeNameAtMost + 1) + QStringLiteral("/y"), 0},
+        {QStringLiteral("/x/") + named(HomePath::wholeNameAtMost), 1},
+        {named(HomePath::wholeNameAtMost + 1) + QStringLiteral("/"), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HomePath::withPathsWhole(c.text).count(joiner), c.joiners) << c.text.toStdString();
+}
+
 } // namespace plenwick
